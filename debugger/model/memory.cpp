@@ -29,11 +29,11 @@ static inline unsigned cachebucket(uint32_t blockaddr) { return (blockaddr >> 9)
 static inline unsigned rowbucket(uint32_t blockaddr) { return (blockaddr >> 9) & 4095; }
 
 // Every block leaves the simulator's direct map of the mapping.
-static void forgetplain(void) { memset((void *)simplainmap, 0, sizeof simplainmap); }
+static void forgetplain(void) { simplainforget(); }
 
 // b, found in the mapping, enters it.
 static inline void noteplain(const MemBlock *b) {
-  if (memimage.map && b->data == memimage.map + b->fileoff) simplainof(b->addr) = {b->addr | 1, b->data};
+  if (memimage.map && b->data == memimage.map + b->fileoff) simplainput(b->addr, b->data);
 }
 
 static void forgethot(void) {

@@ -131,6 +131,11 @@ struct Emit {
     b((uint8_t)((reg & 7) << 3 | 4));
     b((uint8_t)((index & 7) << 3 | (base & 7)));
   }
+  // Opcode op with reg and [base + index + disp] (a 32-bit displacement).
+  void indexeddisp(uint8_t op, int reg, int base, int index, int32_t disp, bool w = false) {
+    rex(w, reg, base, index);
+    b(op), b((uint8_t)(MOD_DISP32 | (reg & 7) << 3 | RM_SIB)), b(sib(0, index, base)), d((uint32_t)disp);
+  }
   // Opcode op with ModRM.reg reg (or an extension) and register rm.
   void rr(uint8_t op, int reg, int rm, bool w = false) {
     rex(w, reg, rm);
@@ -289,12 +294,20 @@ bool emitalu(Emit &e, uint8_t op, unsigned a, unsigned b, unsigned c, uint32_t i
     case X_NOR: e.loada(b), e.alu(OR_FROM, RAX, c), e.rr(UNARY, U_NOT, RAX), into(a); break;
     case X_MULLW: e.loada(b), e.mem2(TWOBYTE, IMUL_FROM, RAX, RDI, (int32_t)(4 * c)), into(a); break;
     case X_MULLI: e.loada(b), e.rr(IMUL_IMM32, RAX, RAX), e.d(imm), into(a); break;
-    case X_RLWINM:
+    case X_RLWINM: {
+      // A rotate whose mask keeps only the bits rotated in from one side
+      // is a shift (slwi, srwi).
+      const unsigned n = c & 31;
       e.loada(b);
-      if (c & 31) e.shift(S_ROL, RAX, c & 31);
-      if (imm != ~0u) e.aluimm(A_AND, RAX, imm);
+      if (n && imm == ~0u << n) e.shift(S_SHL, RAX, n);
+      else if (n && imm == ~0u >> (32 - n)) e.shift(S_SHR, RAX, 32 - n);
+      else {
+        if (n) e.shift(S_ROL, RAX, n);
+        if (imm != ~0u) e.aluimm(A_AND, RAX, imm);
+      }
       into(a);
       break;
+    }
     case X_MFLR: e.loada(REG_LR - 1), into(a); break;
     case X_MFCTR: e.loada(REG_CTR - 1), into(a); break;
     case X_MTLR: e.loada(a), into(REG_LR - 1); break;
@@ -361,12 +374,16 @@ bool emitalu(Emit &e, uint8_t op, unsigned a, unsigned b, unsigned c, uint32_t i
   return true;
 }
 
-// The load or store x in place: its address, the data block x found last
-// while the take holds and the address lies in it whole, else out in front
-// of it; then the block's stamp and state, the access and the base's
-// update, as the threaded code does. The use counter counts the data
-// bytes of the block's loads and stores before x in dsize (added to esi
-// at the block's end, or on the way out), and x's after.
+// The load or store x in place: its address; its block's entry in the
+// host's direct map of the image (simplainmap), when that holds the block
+// and the access ends inside it (for a store: the block holds no kept
+// code), or the data block x found last while the take holds and the
+// address lies in it whole, stamped and marked as the threaded code does
+// (a load tries the map first, a store the block); else out in front of
+// it. Then the access and the base's update. The use
+// counter counts the data bytes of the block's loads and stores before x
+// in dsize (added to esi at the block's end, or on the way out), and x's
+// after.
 void emitmem(Emit &e, const BlockInsn &x, unsigned size, int access, bool indexed, bool update, Exits &ex,
              int out, uint32_t &dsize) {
   e.loada(x.b);
@@ -388,13 +405,33 @@ void emitmem(Emit &e, const BlockInsn &x, unsigned size, int access, bool indexe
     const uint32_t rel = (uint32_t)(e.p - (at + 4));
     memcpy(at, &rel, 4);
   };
-  e.g1(CMP_FROM, R9, &x.dtake, true);                         // cmp r9,[dtake]
-  uint8_t *const stale = ahead(CC_NE);                        // jne direct
-  e.g1(MOV_FROM, R10, &x.dblock, true);                       // mov r10,[dblock]
+  // The direct map's entry (rdx: its offset): ecx, the address less its
+  // tag, is the offset in the block when the entry holds it (jbe taken).
+  static_assert(sizeof(SimPlainBlock) == 16, "the direct map's entry");
+  const SimPlainBlock &entry0 = simplainmap[0];
+  auto directmap = [&] {
+    e.rr(MOV_TO, RAX, RDX), e.shift(S_SHR, RDX, 9 - 4), e.aluimm(A_AND, RDX, (SIMPLAINBLOCKS - 1) << 4);
+    e.rr(MOV_TO, RAX, RCX);
+    e.indexeddisp(SUB_FROM, RCX, R15, RDX, near(access == KEPT_STORE ? &entry0.storetag : &entry0.tag));
+    e.aluimm(A_CMP, RCX, MEMBLOCKSIZE - size);
+  };
+  auto directdata = [&] { e.indexeddisp(MOV_FROM, R11, R15, RDX, near(&entry0.data), true); };   // mov r11,[r15+rdx+data]
+  // A load tries the map first, then the block found last. A store tries
+  // them the other way: its map entry is empty while the block holds kept
+  // code, and a store beside the code runs in place by the block found last.
+  const bool store = access == KEPT_STORE;
+  uint8_t *direct = nullptr;
+  if (!store) directmap(), direct = ahead(CC_BE);   // jbe direct
+  // The data block x found last, while the take holds.
+  e.g1(CMP_FROM, R9, &x.dtake, true);               // cmp r9,[dtake]
+  uint8_t *const stale = store ? ahead(CC_NE) : nullptr;
+  if (!store) ex.jcc(e, CC_NE, out);
+  e.g1(MOV_FROM, R10, &x.dblock, true);             // mov r10,[dblock]
   e.rr(MOV_TO, RAX, RCX), e.mem1(SUB_FROM, RCX, R10, (int32_t)offsetof(MemBlock, addr));
   e.aluimm(A_CMP, RCX, MEMBLOCKSIZE - size);
-  uint8_t *const elsewhere = ahead(CC_A);                     // ja direct
-  if (access == KEPT_STORE) {
+  uint8_t *const elsewhere = store ? ahead(CC_A) : nullptr;
+  if (!store) ex.jcc(e, CC_A, out);
+  if (store) {
     // Out in front of a store that reaches bytes kept code was decoded from.
     static const uint8_t cmpb[] = {ARITH8_IMM8}, cmpd[] = {ARITH_IMM8};
     e.g1(MOV_FROM, R11, &x.dcover, true);                              // mov r11,[dcover]
@@ -407,27 +444,16 @@ void emitmem(Emit &e, const BlockInsn &x, unsigned size, int access, bool indexe
   e.mem1(LEA, RDX, RSI, (int32_t)(keptdatastamp(x.uses + dsize, size)));
   e.b(OPSIZE16), e.mem1(MOV_TO, RDX, R10, (int32_t)offsetof(MemBlock, stamp));
   dsize += size;
-  if (access == KEPT_STORE) e.mem1(MOV8_IMM, MOV_IMM_EXT, R10, (int32_t)offsetof(MemBlock, state)), e.b(3);
+  if (store) e.mem1(MOV8_IMM, MOV_IMM_EXT, R10, (int32_t)offsetof(MemBlock, state)), e.b(3);
   e.mem1(MOV_FROM, R11, R10, (int32_t)offsetof(MemBlock, data), true);
-  uint8_t *const found = ahead(-1);                           // jmp access
-  // direct: the block of the address in the host's direct map of the
-  // image (simplainmap), unless the access crosses the block's end or, for
-  // a store, the block holds kept code (simcodebits); else out.
-  land(stale), land(elsewhere);
-  e.rr(MOV_TO, RAX, RCX), e.aluimm(A_AND, RCX, MEMBLOCKSIZE - 1);
-  e.aluimm(A_CMP, RCX, MEMBLOCKSIZE - size), ex.jcc(e, CC_A, out);   // ja out
-  e.rr(MOV_TO, RAX, RDX), e.shift(S_SHR, RDX, 9), e.aluimm(A_AND, RDX, SIMPLAINBLOCKS - 1);
-  e.shift(S_SHL, RDX, 4);                                            // the entry's offset
-  static_assert(sizeof(SimPlainBlock) == 16 && offsetof(SimPlainBlock, data) == 8, "the direct map's entry");
-  e.mem1(LEA, R11, R15, near(simplainmap), true), e.rr(ADD_TO, RDX, R11, true);   // lea r11,[simplainmap]; add r11,rdx
-  e.rr(MOV_TO, RAX, RDX), e.aluimm(A_AND, RDX, ~(uint32_t)(MEMBLOCKSIZE - 1)), e.aluimm(A_OR, RDX, 1);
-  e.mem1(CMP_FROM, RDX, R11, (int32_t)offsetof(SimPlainBlock, tag)), ex.jcc(e, CC_NE, out);   // cmp edx,[tag]; jne out
-  if (access == KEPT_STORE) {
-    static const uint8_t bt[] = {TWOBYTE, BITTEST_TO};
-    e.rr(MOV_TO, RAX, RDX), e.shift(S_SHR, RDX, 9);
-    e.mem(bt, 2, RDX, R15, near(simcodebits), true), ex.jcc(e, CC_B, out);   // bt [simcodebits],rdx; jc out
+  uint8_t *const found = ahead(-1);                 // jmp access
+  if (store) {
+    land(stale), land(elsewhere);
+    directmap(), ex.jcc(e, CC_A, out);              // ja out
+  } else {
+    land(direct);
   }
-  e.mem1(MOV_FROM, R11, R11, (int32_t)offsetof(SimPlainBlock, data), true);   // mov r11,[data]
+  directdata();
   land(found);
   static const uint8_t movzxb[] = {TWOBYTE, MOVZX8}, movzxw[] = {TWOBYTE, MOVZX16}, mov[] = {MOV_FROM},
                        movb[] = {MOV8_TO}, movw[] = {OPSIZE16, MOV_TO}, movd[] = {MOV_TO};
@@ -867,7 +893,7 @@ bool havespace(void) {
   // (Out of reach, as a build might place them, the blocks run threaded.)
   if (!inreach(keptblocks, sizeof keptblocks) || !inreach(pagegen, sizeof pagegen) ||
       !inreach(&coderun, sizeof coderun) || !inreach(simplainmap, sizeof simplainmap) ||
-      !inreach(simcodebits, sizeof simcodebits) || !inreach(&jitlines, sizeof jitlines))
+      !inreach(&jitlines, sizeof jitlines))
     return jit.failed = true, false;
   // Where no code may be made executable the blocks run threaded.
   const int fd = memfd_create("tevcode", MFD_CLOEXEC);

@@ -17,6 +17,20 @@
 DecodeState decstate;
 SimMem simmem;
 SimPlainBlock simplainmap[SIMPLAINBLOCKS];
+
+void simplainforget(void) {
+  for (uint32_t i = 0; i < SIMPLAINBLOCKS; i++) {
+    const uint32_t none = simplainnone(i * MEMBLOCKSIZE);
+    simplainmap[i] = {none, none, nullptr};
+  }
+}
+// (A zero entry would hold block 0.)
+static const bool simplainready = (simplainforget(), true);
+
+void simplainput(uint32_t addr, uint8_t *data) {
+  SimPlainBlock &e = simplainof(addr);
+  e = {addr, simcodeblock(addr) ? simplainnone(addr) : addr, data};
+}
 void (*illegalhook)(int code, uint32_t value, uint32_t addr);
 
 namespace {
@@ -271,6 +285,8 @@ inline void markcode(uint32_t base, bool on) {
     simcodebits[base >> 15] |= bit;
   else
     simcodebits[base >> 15] &= ~bit;
+  SimPlainBlock &plain = simplainof(base);
+  if (plain.tag == base) plain.storetag = on ? simplainnone(base) : base;
 }
 
 void readypages(void) {

@@ -78,14 +78,19 @@ __attribute__((always_inline)) inline MemBlock *simdatafind(uint32_t addr) {
 
 // Target memory's blocks by block number, direct mapped, for the host code
 // to reach a plain block that datamap does not hold without leaving: each
-// entry the block's address plus 1 (0 for none) and its 512 bytes in the
-// host's mapping of the image, which hold the block for as long as the
-// image stays mapped. The host fills it as it finds blocks there and empties
-// it whenever blocks move. A block reached so is not stamped: what the
-// host's cache evicts no longer matters once every block has its place in
-// the mapping.
+// entry the block's address and its 512 bytes in the host's mapping of the
+// image, which hold the block for as long as the image stays mapped. The
+// host fills it as it finds blocks there and empties it whenever blocks
+// move. A block reached so is not stamped: what the host's cache evicts no
+// longer matters once every block has its place in the mapping.
+// An empty entry's tag is the address of a block that maps to another
+// entry, so that an address's distance from its entry's tag is below 512
+// exactly when the entry holds its block (one subtraction and one compare,
+// which also tell whether an access ends inside the block). storetag is the
+// tag while the block holds no kept decodes, else the empty one: a store
+// there must leave the direct way (simcodebits).
 struct SimPlainBlock {
-  uint32_t tag;
+  uint32_t tag, storetag;
   uint8_t *data;
 };
 enum { SIMPLAINBLOCKS = 4096 };
@@ -93,6 +98,12 @@ extern SimPlainBlock simplainmap[SIMPLAINBLOCKS];
 __attribute__((always_inline)) inline SimPlainBlock &simplainof(uint32_t addr) {
   return simplainmap[(addr / MEMBLOCKSIZE) & (SIMPLAINBLOCKS - 1)];
 }
+// The tag of an empty entry of the block addr.
+constexpr uint32_t simplainnone(uint32_t addr) { return addr + MEMBLOCKSIZE; }
+// Every entry emptied (as the simulator begins, too).
+void simplainforget(void);
+// The block at addr (a multiple of 512) with its bytes at data enters the map.
+void simplainput(uint32_t addr, uint8_t *data);
 
 struct SimHost {
   uint32_t *regs;               // core 0's bank, register n at regs[n - 1]

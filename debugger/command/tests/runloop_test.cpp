@@ -210,18 +210,33 @@ TEST(RunCommands, GoWithoutLineRecordsStopsAlike) {
 
 // A program that stores over an instruction it has already run: the next
 // pass runs the word it wrote, with and without line records, and a
-// breakpoint 16 KB away from the loop neither fires nor changes that.
+// breakpoint 16 KB away from the loop neither fires nor changes that. Also
+// when the loop has run often enough to run as host code, storing beside
+// itself every lap (its store address from a table) and over its own first
+// instruction at the 60th, a load from another 4 KB after it each lap
+// calling the host (so that the store finds no data block in place): 60
+// laps add 1, the 40 after 100.
 TEST(RunCommands, GoRunsCodeTheProgramWrote) {
-  const char *src =
-      " xdef _main\n xdef __vle__\n_main:\n li r3,0\n li r4,3\n mtctr r4\n li r6,0x1018\n"
-      " lis r7,0x3863\n ori r7,r7,0x0064\n"   // addi r3,r3,100
-      "patch: addi r3,r3,1\n stw r7,0(r6)\n bdnz patch\n dc.l 0\n__vle__:\n";
-  for (const char *debug : {"", "-xx"}) {
-    Built b("smc", src, debug);
-    EXPECT_EQ(results(b.tev("b @0x5018\ngo\nx $r3\n")),
-              "***** illegal instruction at 0x00001024\n    $r3 = 0xc9\n")
-        << debug;
-  }
+  std::string table;
+  for (int lap = 1; lap <= 100; lap++) table += lap == 60 ? " dc.l 0x101c\n" : " dc.l 0x103c\n";
+  const struct {
+    std::string src, want;
+  } cases[] = {
+      {" xdef _main\n xdef __vle__\n_main:\n li r3,0\n li r4,3\n mtctr r4\n li r6,0x1018\n"
+       " lis r7,0x3863\n ori r7,r7,0x0064\n"   // addi r3,r3,100
+       "patch: addi r3,r3,1\n stw r7,0(r6)\n bdnz patch\n dc.l 0\n__vle__:\n",
+       "***** illegal instruction at 0x00001024\n    $r3 = 0xc9\n"},
+      {" xdef _main\n xdef __vle__\n_main:\n li r3,0\n li r4,100\n mtctr r4\n"
+       " lis r7,0x3863\n ori r7,r7,0x0064\n li r10,0x1040\n lis r11,1\n"
+       "patch: addi r3,r3,1\n lwz r6,0(r10)\n addi r10,r10,4\n stw r7,0(r6)\n lwz r8,0(r11)\n"
+       " addi r11,r11,0x1000\n bdnz patch\n dc.l 0\n dc.l 0\n" + table + "__vle__:\n",
+       "***** illegal instruction at 0x00001038\n    $r3 = 0xfdc\n"},
+  };
+  for (const auto &c : cases)
+    for (const char *debug : {"", "-xx"}) {
+      Built b("smc", c.src.c_str(), debug);
+      EXPECT_EQ(results(b.tev("b @0x5018\ngo\nx $r3\n")), c.want) << debug << c.src;
+    }
 }
 
 TEST(RunCommands, CtrlCEndsAGo) {

@@ -32,6 +32,10 @@ int misses, hooked;
 // the other recent data blocks (evicts), as a host whose cache evicts them
 // would.
 bool dataforgets, dataevicts;
+// After this many data lookups (none for 0) the host watches the span
+// [watchlow, watchlow + 4).
+int watchafter;
+uint32_t watchlow;
 
 // What the host saw of the blocks' stamps at its lookups (it evicts by them).
 uint32_t stampsseen;
@@ -57,6 +61,8 @@ void forgetcode() {
 }
 MemBlock *datalookup(uint32_t addr, unsigned n) {
   hooked++;
+  if (watchafter && --watchafter == 0)
+    simmem.watch = SIMWATCH_DATA | SIMWATCH_SPAN, simmem.spanlow = watchlow, simmem.spansize = 4;
   if (dataforgets) forgetcode();
   if (dataevicts)
     for (MemBlock *&b : simmem.datamap) b = nullptr;
@@ -110,6 +116,8 @@ struct Sim : ::testing::Test {
     cycles = 0, usecount = 0, misses = hooked = 0, illegal = illegalat = 0, stampsseen = 0;
     simmem.watch = 0;
     dataforgets = dataevicts = false;
+    watchafter = 0;
+    simplainforget();
     for (ExecEntry &e : dcache) e.op = X_EMPTY;
     illegalhook = onillegal;
     // Every block translated as it first runs, so that the programs here
@@ -273,6 +281,55 @@ TEST_F(Sim, AWatchIsJudgedByTheAddress) {
       EXPECT_GE(hooked, c.hostmin) << c.name << ", translated after " << hot;
       EXPECT_LE(hooked, c.hostmax) << c.name << ", translated after " << hot;
     }
+}
+
+// A span the host comes to watch in the middle of a run, at a data lookup:
+// the stores into it that ran in place before (through the host's direct
+// map of its blocks) call the host from then on, as one instruction at a
+// time has them.
+TEST_F(Sim, ASpanWatchedDuringARunSeesEveryStoreAfter) {
+  // li r12,100; mtctr r12; loop: stw r3,0(r16); lwz r3,0(r14); xor r14,r14,r15
+  // (the load alternates between two blocks of one set: a lookup each lap);
+  // bdnz loop; (unknown)
+  int calls[2], left[2];
+  for (bool fast : {false, true}) {
+    SetUp();
+    put(0x1000, {0x39800064, 0x7D8903A6, 0x90700000, 0x806E0000, 0x7DCE7A78, 0x4200FFF4, 0});
+    regs[REG_PC - 1] = 0x1000, regs[14] = 0x400, regs[15] = 0x2000, regs[16] = 0x1c00;
+    simplainput(0x1c00, bytes[0x1c00 / MEMBLOCKSIZE]);
+    watchlow = 0x1c00, watchafter = 20;
+    if (fast)
+      while (decoderun(100000) && decstate.mnemonic) {}
+    else
+      while (decodefull(regs[REG_PC - 1], DEC_EXEC, nullptr), decstate.mnemonic) {}
+    calls[fast] = hooked, left[fast] = watchafter;
+  }
+  EXPECT_EQ(left[1], 0);
+  EXPECT_EQ(calls[1], calls[0]);
+  EXPECT_GT(calls[0], 150);
+}
+
+// rlwinm with the masks of slwi and srwi by every amount, and a rotate
+// with another mask, as one instruction at a time runs them.
+TEST_F(Sim, RotatesAndShiftsByEveryAmount) {
+  auto views = bothways([] {
+    // li r12,3; mtctr r12; loop: (for each n: slwi r4,r3,n; xor r5,r5,r4;
+    // srwi r4,r3,n; xor r5,r5,r4; rlwinm r4,r3,n,4,27; add r5,r5,r4);
+    // addi r3,r3,0x1357; bdnz loop; (unknown)
+    std::vector<uint32_t> code = {0x39800003, 0x7D8903A6};
+    auto rlwinm = [](uint32_t sh, uint32_t mb, uint32_t me) { return 0x54640000 | sh << 11 | mb << 6 | me << 1; };
+    for (uint32_t n = 1; n < 32; n++)
+      for (uint32_t w : {rlwinm(n, 0, 31 - n), 0x7CA52278u, rlwinm(32 - n, n, 31), 0x7CA52278u, rlwinm(n, 4, 27),
+                         0x7CA52214u})
+        code.push_back(w);
+    code.push_back(0x38631357);
+    code.push_back(0x42000000 | ((uint32_t)(2 - (int)code.size()) * 4 & 0xFFFC));
+    code.push_back(0);
+    put(0x1000, code);
+    regs[REG_PC - 1] = 0x1000, regs[3] = 0x9E3779B9;
+  });
+  EXPECT_EQ(views[1], views[0]);
+  EXPECT_NE(views[0][4], 0u);
 }
 
 // Code written behind the simulator's back between two runs, in a page
