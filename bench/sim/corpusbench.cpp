@@ -32,9 +32,9 @@
 // ratio is above 1.05 and its host process takes at least 5 ms more CPU
 // time (the median of the pairs' differences): below that the difference
 // is the noise of a shared machine. A program that looks slower is timed
-// again in ten more pairs and judged on all fifteen. The summary: each
+// again in ten fresh pairs and judged on those alone. The summary: each
 // group's median ratio, the median ratio of all, the worst among the
-// programs whose threaded process runs at least 10 ms, and "ok", or "TOO
+// programs whose run takes at least 1 ms threaded, and "ok", or "TOO
 // SLOW" (exit code 1) when a program is slower; a wrong result also ends in
 // exit code 1. The load average comes first and last.
 // -k DIR keeps the corpus in DIR and builds only what is not there yet, so
@@ -65,8 +65,9 @@ namespace {
 const int kTurns = 5;
 // Judged: a ratio above this, and a difference above kMinDifference seconds.
 const double kSlowRatio = 1.05, kMinDifference = 0.005;
-// A ratio counts toward the worst only from this much threaded time on.
-const double kMinTimed = 0.010;
+// A ratio counts toward the worst only from this much threaded time a run
+// on: a shorter run is mostly its load, the same both ways but for noise.
+const double kMinTimed = 0.001;
 // A program runs this many instructions in a process at least, by repeating
 // its run up to kMaxRepeats times.
 const uint64_t kTarget = 50000000, kMaxRepeats = 200;
@@ -78,7 +79,7 @@ struct Prog {
   std::string ref;                 // the reference's text and "exit N" line, or ""
   uint64_t count = 0;
   int repeats = 1;                 // runs in one process
-  int turns = 0;                   // pairs of processes timed
+  int turns = 0;                   // pairs of processes its figures come from
   double host = 0, threaded = 0;   // a run's seconds, less the start
   double difference = 0;           // the median of the processes' differences
   bool slower = false;
@@ -402,13 +403,14 @@ bool Bench::time(Prog &p, double start) {
   p.repeats = (int)std::clamp<uint64_t>(kTarget / std::max<uint64_t>(p.count, 1), 1, kMaxRepeats);
   std::string want;
   for (int i = 0; i < p.repeats; i++) want += first;
-  std::vector<double> host, threaded, diff;
   // The turns take the two ways in turn first, so that what the first of a
   // pair pays more (or less) falls on both alike. A program that looks
-  // slower is timed again, twice as many turns, and judged on them all:
-  // on a loaded machine a few pairs in a row can lean one way by chance.
-  for (int turns = kTurns, t = 0;; turns += 2 * kTurns) {
-    for (; t < turns; t++) {
+  // slower is timed again in twice as many fresh turns and judged on those
+  // alone: on a loaded machine a few pairs in a row can lean one way by
+  // chance, two sets of pairs apart seldom both.
+  for (int turns = kTurns;; turns = 2 * kTurns) {
+    std::vector<double> host, threaded, diff;
+    for (int t = 0; t < turns; t++) {
       for (int w = 0; w < 2; w++) {
         const char *way = (w ^ (t & 1)) ? "threaded" : "host";
         double cpu = runbatch(way, p.args, p.repeats, out, scratch);
@@ -428,9 +430,9 @@ bool Bench::time(Prog &p, double start) {
     p.threaded = std::max(median(threaded) - start, 0.0) / p.repeats;
     p.difference = median(diff);
     p.slower = ratio(p) > kSlowRatio && p.difference > kMinDifference;
+    p.turns = turns;
     if (!p.slower || turns > kTurns) break;
   }
-  p.turns = (int)diff.size();
   printf("%-28s %12llu %4d %9.3f %9.3f %7.3f %+8.1f%s\n", p.name.c_str(), (unsigned long long)p.count, p.repeats,
          p.host * 1e3, p.threaded * 1e3, ratio(p), p.difference * 1e3,
          p.slower ? "  SLOWER" : p.turns > kTurns ? "  (timed again)" : "");
@@ -531,11 +533,11 @@ int main(int argc, char **argv) {
   for (Prog *p : timed) {
     all.push_back(ratio(*p));
     slower += p->slower;
-    if (p->threaded * p->repeats < kMinTimed) continue;
+    if (p->threaded < kMinTimed) continue;
     long_++;
     if (!worst || ratio(*p) > ratio(*worst)) worst = p;
   }
-  printf("%zu programs (%d of at least %.0f ms threaded): median ratio %.3f", timed.size(), long_, kMinTimed * 1e3,
+  printf("%zu programs (%d with runs of at least %.0f ms threaded): median ratio %.3f", timed.size(), long_, kMinTimed * 1e3,
          median(all));
   if (worst) printf(", worst %.3f (%s)", ratio(*worst), worst->name.c_str());
   printf("; %d slower with host code (a ratio above %.2f and %.0f ms more): %s\n", slower, kSlowRatio,
