@@ -231,6 +231,10 @@ struct JitState {
   uint8_t *space;        // the view written
   const uint8_t *exec;   // the view run
   size_t used;
+  size_t ready;          // from the start, made present in both views (makeready)
+  // The blocks whose jit was set since the last dropall, a bit a slot of
+  // keptblocks: dropall visits these alone.
+  uint64_t noted[NKEPTBLOCKS / 64];
   bool failed;
   uint8_t *enter, *back;   // (in the view written)
   size_t entrysize;
@@ -880,11 +884,31 @@ void emitentry(Emit &e) {
   while ((uintptr_t)e.p & 15) e.b(INT3);
 }
 
-// Every block's code dropped, the space used again after the way in.
+// Every block's code dropped, the space used again after the way in. (Only
+// the blocks noted: a walk over all of keptblocks would touch megabytes,
+// most of it never used, at every change of the way a run goes.)
 void dropall(void) {
-  for (KeptBlock &k : keptblocks) k.jit = nullptr;
+  for (size_t w = 0; w < NKEPTBLOCKS / 64; w++)
+    for (uint64_t bits = jit.noted[w]; bits; bits &= bits - 1) keptblocks[w * 64 + __builtin_ctzll(bits)].jit = nullptr;
+  memset(jit.noted, 0, sizeof jit.noted);
   jitunlink();
   jit.used = jit.entrysize;
+}
+
+// The space's pages up to end present in both views, a stretch at a time.
+// A page's first touch faults once in each view, and where faults are dear
+// (a virtual machine's) two of them cost more than translating the blocks
+// the page holds; one call a stretch costs far less. (Where the calls are
+// unknown the pages fault in as they did.)
+void makeready(size_t end) {
+  const size_t stretch = 16 << 10;
+  const size_t to = std::min<size_t>(JITSPACE, (end + stretch - 1) / stretch * stretch);
+  if (to <= jit.ready) return;
+#ifdef MADV_POPULATE_WRITE
+  madvise(jit.space + jit.ready, to - jit.ready, MADV_POPULATE_WRITE);
+  madvise((void *)(jit.exec + jit.ready), to - jit.ready, MADV_POPULATE_READ);
+#endif
+  jit.ready = to;
 }
 
 // The jit.space, with the way in and back, made when first needed.
@@ -975,16 +999,26 @@ void simjit(bool on) {
 }
 
 namespace {
+// k without code (jit 1) until the next dropall.
+void nocode(const KeptBlock &k) {
+  k.jit = (const void *)1;
+#if JIT_HOST
+  const size_t slot = (size_t)(&k - keptblocks);
+  jit.noted[slot / 64] |= 1ull << (slot % 64);
+#endif
+}
+
 // The code of block k, for a stop with block hooks by its plan (else null).
 const void *makecode(const KeptBlock &k, const JitLinePlan *plan) {
-  k.jit = (const void *)1;
+  nocode(k);
 #if JIT_HOST
   if (!jitting || jit.failed || !havespace()) return nullptr;
   if (jit.used + JITBLOCKMAX > JITSPACE) {
     dropall();
     jitspacedrops++;
-    k.jit = (const void *)1;
+    nocode(k);
   }
+  if (jit.used + JITBLOCKMAX > jit.ready) makeready(jit.used + JITBLOCKMAX);
   Emit e{jit.space + jit.used};
   uint8_t *body;
   jit.line = plan;
@@ -1009,7 +1043,7 @@ const void *jitmake(const KeptBlock &k) { return makecode(k, nullptr); }
 
 const void *jitmakeline(const KeptBlock &k, const JitLinePlan *plan) {
   if (!plan) {
-    k.jit = (const void *)1;
+    nocode(k);
     return nullptr;
   }
   return makecode(k, plan);
