@@ -388,7 +388,7 @@ TEST_F(Callbacks, MemoryHooksOnExecutedAccesses) {
   // A hook that asks for every store reaching its range (a display of the
   // byte at 0x3003) sees word and halfword stores over it, and no store
   // that ends before it or begins after it.
-  RegisterMemHook(0x3003, 1, HOOK_WRITE | HOOK_OVERLAP, 8, hook);
+  RegisterMemHook(0x3003, 1, HOOK_WRITE | (int)HOOK_OVERLAP, 8, hook);
   struct {
     const char *code, *seen;
   } stores[] = {
