@@ -758,6 +758,25 @@ std::string runbooks(void) {
   return s;
 }
 
+// Runs each line of cmds (each ends in a newline; "resync" asks the call
+// tracking to resynchronise) and answers what each printed, followed by
+// the books after it.
+std::string runeach(const char *cmds) {
+  std::string seen;
+  EngineTest::out.clear();
+  for (const char *at = cmds; *at;) {
+    std::string cmd(at, (size_t)(strchr(at, '\n') - at));
+    at += cmd.size() + 1;
+    if (cmd == "resync")
+      ResyncCallTracking();
+    else
+      docmd(cmd.c_str(), 1);
+    seen += EngineTest::out + runbooks();
+    EngineTest::out.clear();
+  }
+  return seen;
+}
+
 void nostep(uint32_t) {}
 
 }  // namespace
@@ -831,14 +850,7 @@ TEST_F(RunTest, GoOverLinesAsOneByOne) {
       SetUp();
       Loaded l(d.path(), program);
       void *h = onebyone ? RegisterCBFunction(nostep) : nullptr;
-      out.clear();
-      for (const char *at = cmds; *at;) {
-        const char *end = strchr(at, '\n');
-        docmd(std::string(at, (size_t)(end - at)).c_str(), 1);
-        at = end + 1;
-        seen[onebyone] += out + runbooks();
-        out.clear();
-      }
+      seen[onebyone] = runeach(cmds);
       if (h) UnRegisterCBFunction(h);
     }
     EXPECT_EQ(seen[0], seen[1]) << cmds;
@@ -936,17 +948,7 @@ TEST_F(RunTest, GoMovesTheFrameAsOneByOne) {
       SetUp();
       Loaded l(fixture.dir.path(), (fixture.name + ".out").c_str());
       void *h = onebyone ? RegisterCBFunction(nostep) : nullptr;
-      out.clear();
-      for (const char *at = cmds; *at;) {
-        std::string cmd(at, (size_t)(strchr(at, '\n') - at));
-        at += cmd.size() + 1;
-        if (cmd == "resync")
-          ResyncCallTracking();
-        else
-          docmd(cmd.c_str(), 1);
-        seen[onebyone] += out + runbooks();
-        out.clear();
-      }
+      seen[onebyone] = runeach(cmds);
       if (h) UnRegisterCBFunction(h);
     }
     EXPECT_EQ(seen[0], seen[1]) << cmds;
@@ -1052,14 +1054,7 @@ TEST_F(RunTest, LineBooksAlikeEveryWay) {
       const uint64_t entries = jitcounts.entries;
       {
         Loaded l(d.path(), "h.out");
-        out.clear();
-        for (const char *at = cmds; *at;) {
-          const char *end = strchr(at, '\n');
-          docmd(std::string(at, (size_t)(end - at)).c_str(), 1);
-          at = end + 1;
-          seen[w] += out + runbooks();
-          out.clear();
-        }
+        seen[w] = runeach(cmds);
       }
       const uint64_t ran = jitcounts.entries - entries;
       simsetway(SIMWAY_HOST);
