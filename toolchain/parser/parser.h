@@ -30,8 +30,9 @@ struct ParserOptions {
   int dircap;
   const char *srcname;   // the source file as given (messages before it opens)
   std::string srcpath;   // the text srcname points to once the options are read
-  char *srcdir;          // the source's directory, appended to the include list
-  NameBlocks names;      // the include list's names from TQINC-like variables and list files
+  // The include list's names the run made: the source's directory, the
+  // folders of the include variable and the words of list files.
+  NameBlocks names;
 };
 
 // The outputs the parser opened.

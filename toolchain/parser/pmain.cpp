@@ -37,7 +37,6 @@ ParseRun::~ParseRun() {
   if (!files.errpath.empty() && diag.out) abandonoutput(diag.out);
   intrfile(0, nullptr);
   if (opts.dirlist) freeblock(opts.dirlist, nullptr);
-  if (opts.srcdir) freeblock(opts.srcdir, nullptr);
 }
 
 // A failure before or after the input: the no-position prefix for the
@@ -240,7 +239,8 @@ int runparser(int argc, char **argv) {
   srcpath = argv[0];
   size_t sep = srcpath.find_last_of("/\\");
   if (sep != std::string::npos && parserun().opts.i[0] > 0) {
-    char *dir = parserun().opts.srcdir = (char *)newblock(sep + 1, nullptr);
+    char *dir = (char *)newblock(sep + 1, nullptr);
+    parserun().opts.names.blocks.push_back(dir);
     memcpy(dir, srcpath.data(), sep);
     dir[sep] = 0;
     parserun().opts.i[0]--;
