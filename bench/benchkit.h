@@ -108,6 +108,12 @@ inline bool paired(const std::string &a, const std::string &b, int runs, Paired 
   return true;
 }
 
+// The median of a set of figures (the upper one of an even set), 0 of none.
+inline double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
 // The median of runs timings of a shell command in seconds, -1 when a run
 // failed; with cpu, also the median of its CPU seconds.
 inline double median(const std::string &cmd, int runs, double *cpu = nullptr) {
@@ -118,10 +124,8 @@ inline double median(const std::string &cmd, int runs, double *cpu = nullptr) {
     c.push_back(used);
     if (t.back() < 0) return -1;
   }
-  std::sort(t.begin(), t.end());
-  std::sort(c.begin(), c.end());
-  if (cpu) *cpu = c[c.size() / 2];
-  return t[t.size() / 2];
+  if (cpu) *cpu = median(c);
+  return median(t);
 }
 
 // The shortest of runs timings of a shell command in seconds, -1 when a run

@@ -57,6 +57,7 @@
 #include "../benchkit.h"
 #include "simprogs.h"
 
+using benchkit::median;
 using benchkit::readfile;
 using benchkit::writetext;
 
@@ -95,11 +96,6 @@ bool exists(const std::string &path) {
 // A shell command in folder d; its output goes to log (appended).
 bool sh(const std::string &d, const std::string &cmd, const std::string &log) {
   return system(("cd " + d + " && (" + cmd + ") >>" + log + " 2>&1").c_str()) == 0;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
 }
 
 // One "isaprobe batch" process that makes the run of args under way

@@ -70,10 +70,7 @@ std::vector<double> inturns(const std::vector<std::string> &cmds) {
       cpu[k].push_back(c);
     }
   std::vector<double> med;
-  for (auto &v : cpu) {
-    std::sort(v.begin(), v.end());
-    med.push_back(v[v.size() / 2]);
-  }
+  for (auto &v : cpu) med.push_back(benchkit::median(v));
   return med;
 }
 

@@ -98,10 +98,7 @@ int main(int argc, char **argv) {
       wall[k].push_back(t);
       cpu[k].push_back(c);
     }
-  auto median = [](std::vector<double> &v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  };
+  using benchkit::median;
   double w[3], c[3];
   for (int k = 0; k < 3; k++) {
     w[k] = median(wall[k]);

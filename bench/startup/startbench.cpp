@@ -91,8 +91,7 @@ double displaystart(const std::string &dir, int runs, const char *options) {
   while (fscanf(p, "%lf %lf", &t0, &t1) == 2) times.push_back(t1 < 0 ? -1 : t1 - t0);
   pclose(p);
   if (times.empty() || std::count(times.begin(), times.end(), -1.0)) return -1;
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  return benchkit::median(times);
 }
 
 }  // namespace
@@ -140,10 +139,7 @@ int main(int argc, char **argv) {
     }
   bool counted = benchkit::have("valgrind");
   for (int k = 0; k < 3 && !failed; k++) {
-    auto median = [](std::vector<double> v) {
-      std::sort(v.begin(), v.end());
-      return v[v.size() / 2];
-    };
+    using benchkit::median;
     starts[k].wall = median(walls[k]);
     starts[k].cpu = median(cpus[k]);
     std::sort(faults[k].begin(), faults[k].end());
