@@ -110,7 +110,7 @@ int main(int argc, char **argv) {
            (w[2] - w[0]) / (w[1] - w[0]), (c[2] - c[0]) / (c[1] - c[0]));
   // Other load only adds time, so the best runs show the cost the cache itself adds.
   double b[3];
-  for (int k = 0; k < 3; k++) b[k] = cpu[k].front();
+  for (int k = 0; k < 3; k++) b[k] = *std::min_element(cpu[k].begin(), cpu[k].end());
   if (b[1] > b[0]) printf("%-7s %.2f times (best runs, CPU)\n", "512 KB", (b[2] - b[0]) / (b[1] - b[0]));
   system(("rm -rf " + d).c_str());
   return 0;
