@@ -94,6 +94,9 @@ bool inreach(const void *p, size_t size) {
 // offset. When it is full every block's code is dropped and it is used again
 // from the start.
 enum { JITSPACE = 4 << 20, JITBLOCKMAX = 8192 };
+}  // namespace
+size_t jitspacelimit = JITSPACE;
+namespace {
 
 // An instruction stream being written.
 struct Emit {
@@ -1013,7 +1016,7 @@ const void *makecode(const KeptBlock &k, const JitLinePlan *plan) {
   nocode(k);
 #if JIT_HOST
   if (!jitting || jit.failed || !havespace()) return nullptr;
-  if (jit.used + JITBLOCKMAX > JITSPACE) {
+  if (jit.used + JITBLOCKMAX > std::min<size_t>(jitspacelimit, JITSPACE)) {
     dropall();
     jitspacedrops++;
     nocode(k);

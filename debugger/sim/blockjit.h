@@ -61,6 +61,9 @@ const void *jitmake(const KeptBlock &k);
 // The runs of a block before its code is made: a block that runs a few
 // times only costs less threaded than translated.
 extern uint32_t jithot;
+// The code space a run fills before all code is dropped and made afresh:
+// all of it, but a test may make it small to fill it soon.
+extern size_t jitspacelimit;
 __attribute__((always_inline)) inline const void *keptjit(const KeptBlock &k) {
   if (__builtin_expect((uintptr_t)k.jit > 1, 1)) return k.jit;
   if (k.jit || ++k.heat < jithot) return nullptr;

@@ -275,6 +275,21 @@ inline void touchpage(int i) {
   jitunlink();
 }
 
+// One count for the blocks made and the slots filled, so that a block can
+// tell a slot filled after it was made (slotmade) from one it was made
+// from. Never 0: a way of a block made right now notes none.
+uint32_t madecount;
+uint32_t slotmade[NDCACHE];
+uint32_t nextmade(void) {
+  if (++madecount == 0) {
+    // Wrapped: nothing made so far can be told apart any more.
+    for (KeptBlock &k : keptblocks) k = {}, k.way[0] = k.way[1] = {&k, 0, 0, 0, nullptr};
+    memset(slotmade, 0, sizeof slotmade);
+    madecount = 1;
+  }
+  return madecount;
+}
+
 inline unsigned pagebucket(uint32_t base) { return (base / MEMBLOCKSIZE) & 255; }
 inline ExecEntry *entries(int i) { return dcache + (size_t)i * PAGESLOTS; }
 inline int pageindex(const ExecEntry *e) { return (int)((e - dcache) / PAGESLOTS); }
@@ -391,6 +406,7 @@ ExecEntry *keepslot(uint32_t addr, uint32_t next) {
   if (i < 0) i = newpage(base);
   unsigned slot = off / 2;
   touchpage(i);
+  slotmade[(size_t)i * PAGESLOTS + slot] = nextmade();
   pages[i].filled[slot / 64] |= 1ull << (slot % 64);
   memset(codecover[i] + off, 1, next - addr);
   markcode(base, true);
@@ -460,13 +476,9 @@ ExecEntry *findpage(uint32_t base) {
 const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page, const void *const *runs) {
   const uint32_t base = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
   KeptBlock &k = keptblocks[keptslot(pc)];
-  static uint32_t made;
-  k.pc = pc, k.gen = pagegen[pageindex(page)], k.runs = runs, k.made = ++made;
-  jitunlink();
-  k.slot = (uint32_t)(&k - keptblocks);
-  k.page = (uint16_t)pageindex(page);
-  k.jit = k.jitbody = nullptr, k.heat = 0;
-  k.way[0] = k.way[1] = {&k, 0, 0, 0, nullptr};
+  const uint16_t pageat = (uint16_t)pageindex(page);
+  // Made into fresh first: the block the slot holds may come out the same.
+  static BlockInsn fresh[BLOCKMAX + 1];
   uint16_t n = 0, uses = 0;
   uint8_t cycles = 0;
   // A b to the same page goes on at its target, for a runner with code for it.
@@ -494,26 +506,46 @@ const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page, const void *const
       op = X_JUMP;
     }
     const uint32_t next = op == X_ON ? e.imm : e.next;
-    k.insn[n - 1] = {runs[op], op, e.a, b, e.c, e.imm, next, uses, (uint8_t)n, cycles, &e, nullptr, 0, nocover};
+    fresh[n - 1] = {runs[op], op, e.a, b, e.c, e.imm, next, uses, (uint8_t)n, cycles, &e, nullptr, 0, nocover};
     at = next;
     if (op != X_ON && e.op >= X_B && e.op < X_HOST) break;
   }
   // The end mark: the block's counts, its last entry and the address after it.
   // A compare right before a bc on a CR bit runs with it, for a runner that
   // has code for the pair (in a the CR field's shift then).
-  if (n >= 2 && (k.insn[n - 1].op == X_BTRUE || k.insn[n - 1].op == X_BFALSE) && k.insn[n - 2].op >= X_CMPW &&
-      k.insn[n - 2].op <= X_CMPLWI && runs[X_CMPBTRUE] != runs[X_CMPW]) {
-    BlockInsn &c = k.insn[n - 2];
-    c.op = (uint8_t)((k.insn[n - 1].op == X_BTRUE ? X_CMPBTRUE : X_CMPBFALSE) + (c.op - X_CMPW));
+  if (n >= 2 && (fresh[n - 1].op == X_BTRUE || fresh[n - 1].op == X_BFALSE) && fresh[n - 2].op >= X_CMPW &&
+      fresh[n - 2].op <= X_CMPLWI && runs[X_CMPBTRUE] != runs[X_CMPW]) {
+    BlockInsn &c = fresh[n - 2];
+    c.op = (uint8_t)((fresh[n - 1].op == X_BTRUE ? X_CMPBTRUE : X_CMPBFALSE) + (c.op - X_CMPW));
     c.run = runs[c.op];
     c.a = (uint8_t)(28 - 4 * (c.a & 7));
   }
-  if (n) k.insn[n] = {runs[X_EMPTY], X_EMPTY, 0, 0, 0, 0, k.insn[n - 1].next, uses, (uint8_t)n, cycles, k.insn[n - 1].e, nullptr, 0, nocover};
-  k.n = n, k.uses = uses;
+  if (n) fresh[n] = {runs[X_EMPTY], X_EMPTY, 0, 0, 0, 0, fresh[n - 1].next, uses, (uint8_t)n, cycles, fresh[n - 1].e, nullptr, 0, nocover};
   // A loop of register instructions counts its laps down.
-  bool alu = n && k.insn[n - 1].op == X_LOOPBDNZ;
-  for (uint16_t i = 0; alu && i + 1 < n; i++) alu = k.insn[i].op < X_B;
-  if (alu) k.insn[n - 1].op = X_LAPS, k.insn[n - 1].run = runs[X_LAPS];
+  bool alu = n && fresh[n - 1].op == X_LOOPBDNZ;
+  for (uint16_t i = 0; alu && i + 1 < n; i++) alu = fresh[i].op < X_B;
+  if (alu) fresh[n - 1].op = X_LAPS, fresh[n - 1].run = runs[X_LAPS];
+  jitunlink();
+  // Another decode in the page moved its generation, but this block's
+  // instructions are the entries it was made from, none filled again since:
+  // it keeps its code, its heat and the ways to it (its made).
+  if (n && k.pc == pc && k.runs == runs && k.page == pageat && k.n == n) {
+    bool same = true;
+    for (uint16_t i = 0; same && i <= n; i++)
+      same = fresh[i].e == k.insn[i].e && fresh[i].op == k.insn[i].op && fresh[i].next == k.insn[i].next &&
+             slotmade[fresh[i].e - dcache] < k.made;
+    if (same) {
+      k.gen = pagegen[pageat];
+      return &k;
+    }
+  }
+  k.pc = pc, k.gen = pagegen[pageat], k.runs = runs, k.made = nextmade();
+  k.slot = (uint32_t)(&k - keptblocks);
+  k.page = pageat;
+  k.jit = k.jitbody = nullptr, k.heat = 0;
+  k.way[0] = k.way[1] = {&k, 0, 0, 0, nullptr};
+  std::copy(fresh, fresh + n + (n ? 1 : 0), k.insn);
+  k.n = n, k.uses = uses;
   return &k;
 }
 

@@ -123,6 +123,7 @@ struct Sim : ::testing::Test {
     // Every block translated as it first runs, so that the programs here
     // run through the host code as much as they can.
     jithot = 1;
+    jitspacelimit = SIZE_MAX;
   }
 };
 
@@ -853,21 +854,20 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
 // Loops that store into their own page of code every lap: beside the code
 // (a program whose data follows its code), which leaves the blocks and
 // their host code as they are; and over an instruction of the loop (the
-// same word again), after which the block is decoded, made and translated
-// afresh each lap, so that the code space fills, is emptied and filled
-// again. Both end as one instruction at a time ends them.
+// same word again), after which that instruction is decoded afresh each
+// lap while the loop's other blocks keep their code. Both end as one
+// instruction at a time ends them, with a few blocks translated in all.
 TEST_F(Sim, StoresIntoThePageOfCodeRunAsOneAtATime) {
   // li r12,6000; mtctr r12; loop: 14 of lwz r4,0x100(r14) and addi r3,r3,n;
   // then the stores; bdnz loop; (unknown)
   const struct {
     const char *name;
     std::vector<uint32_t> stores;
-    bool over;   // a store reaches the loop's code
   } cases[] = {
-      {"word beside", {0x906E01F0}, false},                               // stw r3,0x1F0(r14)
-      {"bytes beside", {0x986E0058, 0xB06E005A}, false},                  // stb r3,0x58(r14); sth r3,0x5A(r14)
-      {"word over", {0x80AE01F0, 0x90AE000C}, true},                      // lwz r5,0x1F0(r14); stw r5,0xC(r14)
-      {"byte over", {0x88AE01F3, 0x98AE000F}, true},                      // lbz r5,0x1F3(r14); stb r5,0xF(r14)
+      {"word beside", {0x906E01F0}},                 // stw r3,0x1F0(r14)
+      {"bytes beside", {0x986E0058, 0xB06E005A}},    // stb r3,0x58(r14); sth r3,0x5A(r14)
+      {"word over", {0x80AE01F0, 0x90AE000C}},       // lwz r5,0x1F0(r14); stw r5,0xC(r14)
+      {"byte over", {0x88AE01F3, 0x98AE000F}},       // lbz r5,0x1F3(r14); stb r5,0xF(r14)
   };
   for (const auto &c : cases) {
     std::vector<uint32_t> code = {0x39801770, 0x7D8903A6};
@@ -875,7 +875,7 @@ TEST_F(Sim, StoresIntoThePageOfCodeRunAsOneAtATime) {
     code.insert(code.end(), c.stores.begin(), c.stores.end());
     code.push_back(0x42010000 - 4 * (14 + (uint32_t)c.stores.size()));   // bdnz loop
     code.push_back(0);
-    const uint32_t dropsbefore = jitspacedrops, madebefore = jitblocksmade;
+    const uint32_t madebefore = jitblocksmade;
     auto views = bothways([&] {
       put(0x1000, code);
       put(0x11F0, {0x38630002});   // the word the loop's first addi holds
@@ -884,13 +884,57 @@ TEST_F(Sim, StoresIntoThePageOfCodeRunAsOneAtATime) {
     EXPECT_EQ(views[1], views[0]) << c.name;
     EXPECT_EQ(regs[3], 6000u * (2 + 4 + 6 + 8 + 10 + 12 + 14)) << c.name;
 #if defined(__x86_64__) && defined(__linux__)
-    if (c.over) {
-      EXPECT_GT(jitspacedrops, dropsbefore) << c.name;
-    } else {
-      EXPECT_LE(jitblocksmade - madebefore, 8u) << c.name;
-    }
+    EXPECT_LE(jitblocksmade - madebefore, 8u) << c.name;
 #endif
   }
+}
+
+// A decode in a page of code leaves the code of the page's other blocks as
+// it is (only a block that ended at the instruction just decoded is made
+// again, longer). Here each lap runs one instruction for the first time,
+// the one a bne of the loop skips in every other lap; the loop's blocks
+// are translated once, not again after each of those decodes.
+TEST_F(Sim, ADecodeKeepsTheCodeOfThePagesOtherBlocks) {
+  // li r12,100; mtctr r12; li r6,100; loop: addi r6,r6,-1; then for k of
+  // 0..39: cmpwi r6,k; bne +8; addi r4,r4,1; addi r3,r3,1; bdnz loop; (unknown)
+  std::vector<uint32_t> code = {0x39800064, 0x7D8903A6, 0x38C00064, 0x38C6FFFF};
+  for (uint32_t k = 0; k < 40; k++) code.insert(code.end(), {0x2C060000 + k, 0x40820008, 0x38840001, 0x38630001});
+  code.push_back(0x42000000 + ((0x10000 - 4 * 161) & 0xFFFC));
+  code.push_back(0);
+  const uint32_t madebefore = jitblocksmade;
+  auto views = bothways([&] {
+    put(0x1000, code);
+    regs[REG_PC - 1] = 0x1000;
+  });
+  EXPECT_EQ(views[1], views[0]);
+  EXPECT_EQ(regs[3], 4000u);
+  EXPECT_EQ(regs[4], 40u);
+#if defined(__x86_64__) && defined(__linux__)
+  EXPECT_LE(jitblocksmade - madebefore, 100u);
+#endif
+}
+
+// A run that makes more code than the code space holds drops it all and
+// goes on filling it afresh, as many times as it takes: here a space of a
+// few blocks and 600 blocks run five times.
+TEST_F(Sim, TheCodeSpaceFilledIsEmptiedAndFilledAgain) {
+  // li r12,5; mtctr r12; loop: 600 of addi r3,r3,1; cmpwi r3,-1; beq +4;
+  // bdnz loop; (unknown)
+  std::vector<uint32_t> code = {0x39800005, 0x7D8903A6};
+  for (int k = 0; k < 600; k++) code.insert(code.end(), {0x38630001, 0x2C03FFFF, 0x41820004});
+  code.push_back(0x42000000 + ((0x10000 - 4 * 1800) & 0xFFFC));
+  code.push_back(0);
+  const uint32_t dropsbefore = jitspacedrops;
+  auto views = bothways([&] {
+    put(0x1000, code);
+    regs[REG_PC - 1] = 0x1000;
+    jitspacelimit = 32 * 1024;
+  });
+  EXPECT_EQ(views[1], views[0]);
+  EXPECT_EQ(regs[3], 3000u);
+#if defined(__x86_64__) && defined(__linux__)
+  EXPECT_GE(jitspacedrops - dropsbefore, 3u);
+#endif
 }
 // A loop above 16 KB that jumps through a table of four blocks of its page
 // and calls one function from two places: the host code finds each jump's
