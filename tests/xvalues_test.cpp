@@ -2,8 +2,9 @@
 // C's arithmetic on the program's values (checked against the values the
 // program computed itself), the debugger's own values compared as before,
 // structure types found wherever the debug tables have them, C's forms
-// (?:, sizeof without parentheses, suffixed constants) or one error, and
-// the echo of an evaluation.
+// (?:, sizeof without parentheses, suffixed constants) or one error, the
+// echo of an evaluation, and the same program built without debug
+// information, where a name is a linker symbol.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -48,15 +49,17 @@ int main(void) {
 }
 )";
 
-// Builds the program as the guide does (opts: "" or "-no ") and runs the
-// commands at a stop in probe; the session's output.
-std::string session(const std::string &cmds, const char *opts) {
+const char *const kDebug = "+debug -p-ns -p-sr ";
+
+// Builds the program with the driver options (the guide's are kDebug, with
+// or without "-no ") and runs the commands at the stop that stopcmd sets in
+// probe; the session's output.
+std::string session(const std::string &cmds, const std::string &driver, const char *stopcmd = "b probe") {
   TempDir d;
   testkit::writefile(d.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
   testkit::writefile(d.file("c.c"), kProgram);
-  testkit::writefile(d.file("c.cmd"), "b probe\ngo\n" + cmds + "quit\n");
-  RunResult r = testkit::clink(d.path(), std::string("+debug -p-ns -p-sr ") + opts, "c.c", "-x", "c.out",
-                                "-b .sconst=0x7000 -b .data=0x10000");
+  testkit::writefile(d.file("c.cmd"), std::string(stopcmd) + "\ngo\n" + cmds + "quit\n");
+  RunResult r = testkit::clink(d.path(), driver, "c.c", "-x", "c.out", "-b .sconst=0x7000 -b .data=0x10000");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   r = testkit::run("cd " + quote(d.path()) + " && " + quote(testkit::bindir() + "/tev") + " -c -v -i c.cmd c.out");
   std::string out = r.out + r.err;
@@ -68,7 +71,8 @@ std::string session(const std::string &cmds, const char *opts) {
 }
 
 void expectboth(const std::string &cmds, const std::string &want) {
-  for (const char *opts : {"", "-no "}) EXPECT_EQ(session(cmds, opts), want) << (*opts ? "without the optimizer" : "optimized");
+  for (const char *opts : {"", "-no "})
+    EXPECT_EQ(session(cmds, kDebug + std::string(opts)), want) << (*opts ? "without the optimizer" : "optimized");
 }
 
 TEST(XOnCPrograms, ProgramValuesFollowCsArithmetic) {
@@ -133,13 +137,30 @@ TEST(XOnCPrograms, AnAssignmentEchoesItsWholeText) {
 // local that the variables list shows, with the same value.
 TEST(XOnCPrograms, ALocalAtItsFunctionsFirstLine) {
   for (const char *opts : {"", "-no "}) {
-    std::string out = session("x mine\nv /v\n", opts);
+    std::string out = session("x mine\nv /v\n", kDebug + std::string(opts));
     size_t eq = out.find("    mine = "), listed = out.find("    mine=");
     ASSERT_TRUE(eq != std::string::npos && listed != std::string::npos) << opts << out;
     std::string xval = out.substr(eq + 11, out.find('\n', eq) - eq - 11);
     std::string vval = out.substr(listed + 9, out.find('\n', listed) - listed - 9);
     EXPECT_EQ(xval, vval) << opts << out;
   }
+}
+
+// Without debug information a name is the program's linker symbol, an
+// object of no known type: the debugger takes it as the one byte at its
+// address, which on this big-endian target is the high byte of a word
+// (s = 0xbe60, a = 0xfffffffe, u = 0xfffffed4, counter = 5). Every way of
+// reading it shows that byte, and a write changes that byte alone.
+TEST(XOnCPrograms, WithoutDebugInformationANameIsTheByteAtItsAddress) {
+  EXPECT_EQ(session("x uc, s, a, u, counter\nx /x s, a, u, tab\nx /d a\nx a + 1, *&a, sizeof(a), &a == &a\n"
+                    "if (counter == 0) x 1; else x 0\nx a = 5\nx /x *(int *)&a\nu s = 0x12\n"
+                    "x /x *(short *)&s\nm /x counter\n",
+                    "-p-ns -p-sr", "b _probe"),
+            "    uc = 200\n    s = 190\n    a = 255\n    u = 255\n    counter = 0\n"
+            "    s = 0xbe\n    a = 0xff\n    u = 0xff\n    tab = 0x00\n    a = 255\n"
+            "    a + 1 = 256\n    *&a = 255\n    sizeof(a) = 1\n    &a == &a = 1\n    1 = 1\n"
+            "    a = 5 = 5\n    *(int *)&a = 0x05fffffe\n    s = 190 => 18\n    *(short *)&s = 0x1260\n"
+            "counter = 0x00\n");
 }
 
 }  // namespace

@@ -810,14 +810,13 @@ static void nameprimary(ValueNode *node) {
     return;
   }
   if (EngineSymbol *s = rensym(("_" + sym).c_str())) {
+    // Without debug information the symbol's object has no known size: it
+    // is taken as its first byte, the one at its address (the high byte of a
+    // big-endian word), read at that size and no wider.
     node->storage = VS_LINKSYM;
     node->address = s->value;
-    if (ev.fetch) {
-      TgtValue v{};
-      getvalue(&v, s->value, nullptr, VS_MEMORY, DT_TC_ULONG, 0);
-      node->value.u = v.u;
-    }
     node->type = DT_TC_UCHAR;
+    if (ev.fetch) fetchvalue(node);
     return;
   }
   seterror(XE_NOACCESS);

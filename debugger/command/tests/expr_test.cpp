@@ -82,16 +82,21 @@ TEST_F(Expr, EngineSymbolsAndUserVariables) {
   double d;
   EXPECT_EQ(Expression(1, "lim * 2", &isdouble, &v, &d), 0);
   EXPECT_EQ(v, 20);
-  // A linker symbol's value is the word at its address.
-  putlong(0x40, 0x01020304);
+  // A linker symbol has no type: it is the byte at its address, the high
+  // byte of the big-endian word there, and writing it changes that byte alone.
+  putlong(0x40, 0x81020304);
   const char *p = "buf";
   int error;
   ValueNode *n = xexpr(&p, &error, 1);
   EXPECT_EQ(error, 0);
   EXPECT_EQ(n->storage, VS_LINKSYM);
   EXPECT_EQ(n->address, 0x40u);
-  EXPECT_EQ(n->value.u, 0x01020304u);
+  EXPECT_EQ(n->value.u, 0x81u);
+  EXPECT_EQ(n->size, 1u);
   xfree(n);
+  EXPECT_EQ(Expression(1, "buf = 0x1ff", &isdouble, &v, &d), 0);
+  EXPECT_EQ(v, 0xff);
+  EXPECT_EQ(getlong(0x40), 0xff020304u);
   // User variables live as engine symbols "..name".
   EXPECT_EQ(Expression(1, ".u = 7", &isdouble, &v, &d), 0);
   ASSERT_NE(rensym("..u"), nullptr);
