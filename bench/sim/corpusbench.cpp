@@ -442,13 +442,17 @@ int main(int argc, char **argv) {
   Bench b;
   int seeds = 30;
   std::string keep;
+  std::vector<std::string> only;
   for (int i = 1; i < argc; i++) {
     if (!strcmp(argv[i], "-k") && i + 1 < argc)
       keep = argv[++i];
+    else if (!strcmp(argv[i], "-o") && i + 1 < argc)
+      only.push_back(argv[++i]);
     else if (!strcmp(argv[i], "-n") && i + 1 < argc && atoi(argv[i + 1]) >= 0 && atoi(argv[i + 1]) <= 10000)
       seeds = atoi(argv[++i]);
     else {
-      fprintf(stderr, "usage: corpusbench [-k DIR] [-n SEEDS] (0 to 10000 csmith seeds, 30 unless told)\n");
+      fprintf(stderr, "usage: corpusbench [-k DIR] [-n SEEDS] [-o NAME]...\n"
+                      "  -n: 0 to 10000 csmith seeds, 30 unless told; -o: time only the programs whose name holds NAME\n");
       return 1;
     }
   }
@@ -474,6 +478,14 @@ int main(int argc, char **argv) {
   if (b.csmith) b.buildcsmith();
   if (b.gcc) b.buildkernels();
   b.buildpipeline();
+  if (!only.empty())
+    b.progs.erase(std::remove_if(b.progs.begin(), b.progs.end(),
+                                 [&](const Prog &p) {
+                                   return std::none_of(only.begin(), only.end(), [&](const std::string &o) {
+                                     return p.name.find(o) != std::string::npos;
+                                   });
+                                 }),
+                  b.progs.end());
   if (b.progs.empty()) {
     printf("no program was built\n");
     return 1;
