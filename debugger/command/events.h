@@ -114,6 +114,9 @@ uint32_t nodeaddr(const ValueNode *node);
 uint32_t nodesize(const ValueNode *node);
 int nodestorage(const ValueNode *node);
 void nodefree(ValueNode *node);
+// A name without debug information that stands for a label in code: the
+// linker's name for it ("_" and the C name); "" for anything else.
+std::string nodecodelabel(const ValueNode *node);
 // Evaluates the expression at *cursor; null with *error set when it fails.
 ValueNode *nodeeval(const char **cursor, int *error, int fetch);
 
