@@ -59,6 +59,9 @@ void MarkEventsChanged(void);
 
 // The run engine's check; with frame and line null a query.
 EventRecord *checkevents(CallFrame *frame, LineRecord *line);
+// The value events alone, after an instruction in code without line
+// records, where no turn ends to look at them (not counted as a check).
+EventRecord *checkvalueevents(CallFrame *frame);
 extern "C" int rmevent(int number, int report);
 extern "C" int GetLastBkptNum(void);
 

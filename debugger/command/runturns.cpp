@@ -190,7 +190,8 @@ enum Duty {
   TIMEBREAK,      // the time break
   SECONDCORE,     // the second core's frames
   LABELEVENTS,    // label events: the query at every instruction
-  VALUEEVENTS,    // value-change events: a look at the end of every turn
+  VALUEEVENTS,    // value-change events: a look at the end of every turn, and after
+                  // each instruction in code without line records
   ROUTINEFRAME,   // an assembler routine's frame ends by r1 at any record
   FINISH,         // finish looks for the return at every turn
   NDUTIES
@@ -227,7 +228,7 @@ constexpr DutyRow duties[] = {
     {TIMEBREAK, 0, [] { return tgtstate.btime != 0; }},
     {SECONDCORE, FAST_STRETCH, [] { return tgtstate.corefeat != 0; }},
     {LABELEVENTS, 0, [] { return evindex.queryall; }},
-    {VALUEEVENTS, FAST_STRETCH, [] { return evindex.turnchecks; }},
+    {VALUEEVENTS, 0, [] { return evindex.turnchecks; }},
     {ROUTINEFRAME, FAST_STRETCH,
      [] { return dbgmodel.callstack[0] != nullptr && isroutine(dbgmodel.callstack[0]->func); }},
     {FINISH, 0, [] { return runstop.finishing; }},
@@ -492,11 +493,14 @@ void tracesource(LineRecord *r) {
   if (const char *text = GetSrcLine(r->text, r->line1, 1)) putmsg("    ", text, "\n", nullptr);
 }
 
-EventRecord *endcheck(LineRecord *line) {
+// The frame a turn's end checks with: core 0's, or an empty one.
+static CallFrame *endframe(void) {
   static CallFrame noframe;
   CallFrame *frame = dbgmodel.curframe[0];
-  return checkevents(frame ? frame : &noframe, line);
+  return frame ? frame : &noframe;
 }
+
+EventRecord *endcheck(LineRecord *line) { return checkevents(endframe(), line); }
 
 void takebackarrival(void) {
   if (turn.arrivalcounted) uncountarrival(getpc());
@@ -565,6 +569,10 @@ LineRecord *runline(void) {
       break;
     }
     EventRecord *ev = mayhit(pc) ? checkevents(nullptr, nullptr) : nullptr;
+    // Code without line records (a program or a part built without debug
+    // information) ends no turn: a value changed there is looked for after
+    // each of its instructions, or a go would run past every change.
+    if (!ev && !r && wanted(VALUEEVENTS) && !inknowncode(pc)) ev = checkvalueevents(endframe());
     if (ev || stopreq.stopflag) {
       if (stopsturn(ev, r, at)) break;
       continue;
