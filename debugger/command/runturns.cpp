@@ -26,6 +26,7 @@
 #include "model/program.h"
 #include "model/scopes.h"
 #include "model/util.h"
+#include "formats/dbgtables.h"
 #include "formats/objfmt.h"
 #include "sim/decode.h"
 #include "sim/fastexec.h"
@@ -190,8 +191,9 @@ enum Duty {
   TIMEBREAK,      // the time break
   SECONDCORE,     // the second core's frames
   LABELEVENTS,    // label events: the query at every instruction
-  VALUEEVENTS,    // value-change events: a look at the end of every turn, and after
-                  // each instruction in code without line records
+  VALUEEVENTS,    // value-change events: a look at the end of every turn, and in a
+                  // program without C source lines after each instruction of code
+                  // without line records (hascsource)
   ROUTINEFRAME,   // an assembler routine's frame ends by r1 at any record
   FINISH,         // finish looks for the return at every turn
   NDUTIES
@@ -502,6 +504,26 @@ static CallFrame *endframe(void) {
 
 EventRecord *endcheck(LineRecord *line) { return checkevents(endframe(), line); }
 
+// Whether the program has C source lines. A go through code without line
+// records ends no turn, so a value changed there is looked at where the
+// run reaches a line: with C source lines that is the next line of the
+// source, where a debug build's user looks for it; without any (C built
+// without debug information) the run may never reach one, so each
+// instruction of such code is looked after instead, or a go would run
+// past every change.
+static bool hascsource(void) {
+  static uint32_t epoch = ~0u;
+  static const FileRecord *chain;
+  static bool has;
+  if (epoch != dbgmodel.lineepoch || chain != dbgmodel.filechain) {
+    epoch = dbgmodel.lineepoch;
+    chain = dbgmodel.filechain;
+    has = false;
+    for (const FileRecord *f = chain; f && !has; f = f->next) has = f->kind != DT_KIND_ASM && f->kind != DT_KIND_ASM1;
+  }
+  return has;
+}
+
 void takebackarrival(void) {
   if (turn.arrivalcounted) uncountarrival(getpc());
   turn.arrivalcounted = false;
@@ -569,10 +591,7 @@ LineRecord *runline(void) {
       break;
     }
     EventRecord *ev = mayhit(pc) ? checkevents(nullptr, nullptr) : nullptr;
-    // Code without line records (a program or a part built without debug
-    // information) ends no turn: a value changed there is looked for after
-    // each of its instructions, or a go would run past every change.
-    if (!ev && !r && wanted(VALUEEVENTS) && !inknowncode(pc)) ev = checkvalueevents(endframe());
+    if (!ev && !r && wanted(VALUEEVENTS) && !hascsource() && !inknowncode(pc)) ev = checkvalueevents(endframe());
     if (ev || stopreq.stopflag) {
       if (stopsturn(ev, r, at)) break;
       continue;
