@@ -163,4 +163,29 @@ TEST(XOnCPrograms, WithoutDebugInformationANameIsTheByteAtItsAddress) {
             "counter = 0x00\n");
 }
 
+// Without debug information b and w on a function's name take the code
+// label the name stands for, as they do on the label's own name, and del
+// finds the event by the same name; on a data symbol they watch its byte,
+// and a go through code without line records stops (or reports, for w)
+// right after the instruction that changed it. total is 3 after probe,
+// so the byte set to 9 goes back to 0.
+TEST(XOnCPrograms, WithoutDebugInformationBreaksFireWhereTheyShould) {
+  struct Case {
+    const char *stop, *cmds, *want;
+  } cases[] = {
+      {"b probe", "b\nw main\nw\ndel probe,main\nb\ndel main\n",
+       "(1)    at: _probe (0x101c)  {} (user) (count = 1, left = 1) (on)\n"
+       "(2)    at: _main (0x1034)  {} (user) (count = 1, left = 1) (on)\n"
+       "#error: no breakpoint\n#error: Unknown Symbol Event: main\n"},
+      // Stopped where db /T:W total stops: after the store.
+      {"b _probe", "x /q total = 9\nb total\ngo\nx /x $pc\nx total\n",
+       "total   {} (user) (count = 1, left = 1) (on)\ntotal modified????\n    $pc = 0x00001030\n    total = 0\n"},
+      {"b _probe", "x /q total = 9\nw *(int *)&total\nw total\ngo\nx /x *(int *)&total\n",
+       "*(int *)&total   {} (user) (count = 1, left = 1) (on)\ntotal   {} (user) (count = 1, left = 1) (on)\n"
+       "*(int *)&total modified????\ntotal modified????\n***** illegal instruction at 0x00001008\n"
+       "    *(int *)&total = 0x00000003\n"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(session(c.cmds, "-p-ns -p-sr", c.stop), c.want) << c.stop << "; " << c.cmds;
+}
+
 }  // namespace

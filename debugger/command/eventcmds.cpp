@@ -110,6 +110,14 @@ static const char *exprlocation(const char *start, const char *p, int count, int
     return setsymevent(cur, name.c_str(), count, user, watch, enabled);
   }
   if (storage == 18 || storage == 19) return setlabelevent(cur, node, count, user, watch, enabled);
+  // Without debug information a function's name is the linker's label of
+  // its code: the break is at that label, as one on the label's own name
+  // is. A value event on the code's first byte would never fire.
+  std::string label = nodecodelabel(node);
+  if (!label.empty()) {
+    nodefree(node);
+    return setsymevent(cur, label.c_str(), count, user, watch, enabled);
+  }
   (void)p;
   return setvalueevent(cur, node, count, user, watch, enabled);
 }
@@ -273,6 +281,8 @@ static void deleteitem(const std::string &s) {
     if (!delsymevents(nodetext(node))) puterr("Unknown Symbol Event: ", s.c_str(), "\n", nullptr);
   } else if (storage == 18 || storage == 19) {
     if (!dellabelevents(nodeaddr(node))) puterr("Unknown Label Event: ", s.c_str(), "\n", nullptr);
+  } else if (std::string label = nodecodelabel(node); !label.empty()) {
+    if (!delsymevents(label.c_str())) puterr("Unknown Symbol Event: ", s.c_str(), "\n", nullptr);
   } else if (!delvalueevents(nodetext(node))) {
     puterr("Unknown Data Event: ", s.c_str(), "\n", nullptr);
   }

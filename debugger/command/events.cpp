@@ -604,8 +604,11 @@ static bool pcmatches(uint32_t addr, const CallFrame *frame, const LineRecord *l
   return addr == corepc(framecore(frame));
 }
 
+// Set while checkvalueevents looks at the value events alone.
+static bool valuesonly;
+
 static bool matches(EventRecord *ev, CallFrame *frame, LineRecord *line) {
-  if (!ev->enabled || ev->cls != 'C') return false;
+  if (!ev->enabled || ev->cls != 'C' || (valuesonly && ev->kind != 'd')) return false;
   switch (ev->kind) {
     case 'a':
     case 's':
@@ -666,7 +669,7 @@ static void runaction(const EventRecord *ev) {
 EventRecord *checkevents(CallFrame *frame, LineRecord *line) {
   uinotify.aggregatesexpire();
   bool query = !frame && !line;
-  if (EventRecord *hit = evstate.dataevhit) {
+  if (EventRecord *hit = valuesonly ? nullptr : evstate.dataevhit) {
     if (query) return hit;
     // Reported once: the next check looks for a new access.
     evstate.dataevhit = nullptr;
@@ -680,7 +683,7 @@ EventRecord *checkevents(CallFrame *frame, LineRecord *line) {
     if (*hit->action) runaction(hit);
     return findnumber(number);
   }
-  if (!query) evstate.checks++;
+  if (!query && !valuesonly) evstate.checks++;
   EventRecord *ev = evstate.eventlist;
   for (; ev; ev = ev->next) {
     if (!matches(ev, frame, line)) continue;
@@ -742,6 +745,13 @@ EventRecord *checkevents(CallFrame *frame, LineRecord *line) {
     rmevent(number, 1);
     return &gone;
   }
+  return ev;
+}
+
+EventRecord *checkvalueevents(CallFrame *frame) {
+  valuesonly = true;
+  EventRecord *ev = checkevents(frame, nullptr);
+  valuesonly = false;
   return ev;
 }
 

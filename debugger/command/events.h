@@ -59,6 +59,9 @@ void MarkEventsChanged(void);
 
 // The run engine's check; with frame and line null a query.
 EventRecord *checkevents(CallFrame *frame, LineRecord *line);
+// The value events alone, after an instruction in code without line
+// records, where no turn ends to look at them (not counted as a check).
+EventRecord *checkvalueevents(CallFrame *frame);
 extern "C" int rmevent(int number, int report);
 extern "C" int GetLastBkptNum(void);
 
@@ -114,6 +117,9 @@ uint32_t nodeaddr(const ValueNode *node);
 uint32_t nodesize(const ValueNode *node);
 int nodestorage(const ValueNode *node);
 void nodefree(ValueNode *node);
+// A name without debug information that stands for a label in code: the
+// linker's name for it ("_" and the C name); "" for anything else.
+std::string nodecodelabel(const ValueNode *node);
 // Evaluates the expression at *cursor; null with *error set when it fails.
 ValueNode *nodeeval(const char **cursor, int *error, int fetch);
 

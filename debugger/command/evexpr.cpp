@@ -1,6 +1,9 @@
 // The evaluator's side of the value and data events.
 #include "command/events.h"
+#include "command/engine.h"
 #include "command/expr.h"
+#include "formats/objfmt.h"
+#include "model/scopes.h"
 
 const char *nodetext(const ValueNode *node) { return node && node->text ? node->text : ""; }
 // A computed value stands for an address itself.
@@ -9,3 +12,13 @@ uint32_t nodesize(const ValueNode *node) { return node->size; }
 int nodestorage(const ValueNode *node) { return node->storage; }
 void nodefree(ValueNode *node) { xfree(node); }
 ValueNode *nodeeval(const char **cursor, int *error, int fetch) { return xexpr(cursor, error, fetch); }
+
+std::string nodecodelabel(const ValueNode *node) {
+  if (!node || node->storage != VS_LINKSYM) return "";
+  LocSpec loc;
+  parseloc(nodetext(node), &loc);
+  if (!loc.symbol) return "";
+  std::string name = std::string("_") + loc.symbol;
+  const EngineSymbol *s = rensym(name.c_str());
+  return s && s->value == node->address && (s->flags & SYM_CODE) ? name : "";
+}
