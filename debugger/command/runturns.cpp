@@ -191,9 +191,9 @@ enum Duty {
   TIMEBREAK,      // the time break
   SECONDCORE,     // the second core's frames
   LABELEVENTS,    // label events: the query at every instruction
-  VALUEEVENTS,    // value-change events: a look at the end of every turn, and in a
-                  // program without C source lines after each instruction of code
-                  // without line records (hascsource)
+  VALUEEVENTS,    // value-change events: a look at the end of every turn
+  VALUESTEPS,     // and in a program without C source lines a look after each
+                  // instruction of code without line records (hascsource)
   ROUTINEFRAME,   // an assembler routine's frame ends by r1 at any record
   FINISH,         // finish looks for the return at every turn
   NDUTIES
@@ -206,6 +206,26 @@ enum Duty {
 // included; events, watchpoints and the other duties stop it as they stop
 // a go.
 inline bool overcall(void) { return runstate.plan.stepover && runstate.calldepth > 0; }
+
+// Whether the program has C source lines. A go through code without line
+// records ends no turn, so a value changed there is looked at where the
+// run reaches a line: with C source lines that is the next line of the
+// source, where a debug build's user looks for it; without any (C built
+// without debug information) the run may never reach one, so each
+// instruction of such code is looked after instead, or a go would run
+// past every change.
+static bool hascsource(void) {
+  static uint32_t epoch = ~0u;
+  static const FileRecord *chain;
+  static bool has;
+  if (epoch != dbgmodel.lineepoch || chain != dbgmodel.filechain) {
+    epoch = dbgmodel.lineepoch;
+    chain = dbgmodel.filechain;
+    has = false;
+    for (const FileRecord *f = chain; f && !has; f = f->next) has = f->kind != DT_KIND_ASM && f->kind != DT_KIND_ASM1;
+  }
+  return has;
+}
 
 struct DutyRow {
   Duty duty;
@@ -230,7 +250,8 @@ constexpr DutyRow duties[] = {
     {TIMEBREAK, 0, [] { return tgtstate.btime != 0; }},
     {SECONDCORE, FAST_STRETCH, [] { return tgtstate.corefeat != 0; }},
     {LABELEVENTS, 0, [] { return evindex.queryall; }},
-    {VALUEEVENTS, 0, [] { return evindex.turnchecks; }},
+    {VALUEEVENTS, FAST_STRETCH, [] { return evindex.turnchecks; }},
+    {VALUESTEPS, 0, [] { return evindex.turnchecks && !hascsource(); }},
     {ROUTINEFRAME, FAST_STRETCH,
      [] { return dbgmodel.callstack[0] != nullptr && isroutine(dbgmodel.callstack[0]->func); }},
     {FINISH, 0, [] { return runstop.finishing; }},
@@ -504,26 +525,6 @@ static CallFrame *endframe(void) {
 
 EventRecord *endcheck(LineRecord *line) { return checkevents(endframe(), line); }
 
-// Whether the program has C source lines. A go through code without line
-// records ends no turn, so a value changed there is looked at where the
-// run reaches a line: with C source lines that is the next line of the
-// source, where a debug build's user looks for it; without any (C built
-// without debug information) the run may never reach one, so each
-// instruction of such code is looked after instead, or a go would run
-// past every change.
-static bool hascsource(void) {
-  static uint32_t epoch = ~0u;
-  static const FileRecord *chain;
-  static bool has;
-  if (epoch != dbgmodel.lineepoch || chain != dbgmodel.filechain) {
-    epoch = dbgmodel.lineepoch;
-    chain = dbgmodel.filechain;
-    has = false;
-    for (const FileRecord *f = chain; f && !has; f = f->next) has = f->kind != DT_KIND_ASM && f->kind != DT_KIND_ASM1;
-  }
-  return has;
-}
-
 void takebackarrival(void) {
   if (turn.arrivalcounted) uncountarrival(getpc());
   turn.arrivalcounted = false;
@@ -591,7 +592,7 @@ LineRecord *runline(void) {
       break;
     }
     EventRecord *ev = mayhit(pc) ? checkevents(nullptr, nullptr) : nullptr;
-    if (!ev && !r && wanted(VALUEEVENTS) && !hascsource() && !inknowncode(pc)) ev = checkvalueevents(endframe());
+    if (!ev && !r && wanted(VALUESTEPS) && !inknowncode(pc)) ev = checkvalueevents(endframe());
     if (ev || stopreq.stopflag) {
       if (stopsturn(ev, r, at)) break;
       continue;
