@@ -851,6 +851,9 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
   jitnoteran = false;
 }
 
+// bdnz to the instruction n words back.
+constexpr uint32_t bdnzback(uint32_t n) { return 0x42000000 | ((0x10000 - 4 * n) & 0xFFFC); }
+
 // Loops that store into their own page of code every lap: beside the code
 // (a program whose data follows its code), which leaves the blocks and
 // their host code as they are; and over an instruction of the loop (the
@@ -873,7 +876,7 @@ TEST_F(Sim, StoresIntoThePageOfCodeRunAsOneAtATime) {
     std::vector<uint32_t> code = {0x39801770, 0x7D8903A6};
     for (uint32_t k = 0; k < 14; k++) code.push_back(k % 2 ? 0x38630001 + k : 0x808E0100 + 4 * k);
     code.insert(code.end(), c.stores.begin(), c.stores.end());
-    code.push_back(0x42010000 - 4 * (14 + (uint32_t)c.stores.size()));   // bdnz loop
+    code.push_back(bdnzback(14 + (uint32_t)c.stores.size()));
     code.push_back(0);
     const uint32_t madebefore = jitblocksmade;
     auto views = bothways([&] {
@@ -899,7 +902,7 @@ TEST_F(Sim, ADecodeKeepsTheCodeOfThePagesOtherBlocks) {
   // 0..39: cmpwi r6,k; bne +8; addi r4,r4,1; addi r3,r3,1; bdnz loop; (unknown)
   std::vector<uint32_t> code = {0x39800064, 0x7D8903A6, 0x38C00064, 0x38C6FFFF};
   for (uint32_t k = 0; k < 40; k++) code.insert(code.end(), {0x2C060000 + k, 0x40820008, 0x38840001, 0x38630001});
-  code.push_back(0x42000000 + ((0x10000 - 4 * 161) & 0xFFFC));
+  code.push_back(bdnzback(161));
   code.push_back(0);
   const uint32_t madebefore = jitblocksmade;
   auto views = bothways([&] {
@@ -922,7 +925,7 @@ TEST_F(Sim, TheCodeSpaceFilledIsEmptiedAndFilledAgain) {
   // bdnz loop; (unknown)
   std::vector<uint32_t> code = {0x39800005, 0x7D8903A6};
   for (int k = 0; k < 600; k++) code.insert(code.end(), {0x38630001, 0x2C03FFFF, 0x41820004});
-  code.push_back(0x42000000 + ((0x10000 - 4 * 1800) & 0xFFFC));
+  code.push_back(bdnzback(1800));
   code.push_back(0);
   const uint32_t dropsbefore = jitspacedrops;
   auto views = bothways([&] {
