@@ -5,13 +5,21 @@
 # when the cross gcc takes it as strict C89 (-std=c89 -pedantic-errors) and
 # its reference run (gcc -O0 under qemu-ppc) ends within REF_SECONDS (default
 # 3) seconds of processor time. Each kept program is then built with tqppc
-# seven ways (as it is, -no, +debug, +debug -no, and -p-ns -p-sr: no register
-# sharing and no strength reduction, all five with -p-rb: bit fields from the
-# most significant bit, as the reference lays them out; and as it is and -no
-# without -p-rb, when no union holds bit fields, the one place where the
-# order of the bits shows), linked with the start-up code and run on the
-# simulator; its printed text (the checksum) and main's result must be the
-# reference's.
+# eleven ways (see VARIANTS: as it is, -no, +debug, +debug -no; -p-ns -p-sr:
+# no register sharing and no strength reduction; vle and vle-no: every
+# function VLE code, through the header tests/pipeline/vle.h and the
+# generator's -m; switches: plain char unsigned, the parser's register
+# allocation, local order, constant propagation and const replacement
+# switches, the generator's constants mode, split sections, frame and .bss
+# switches and the optimizer without its reordering pass; strict: -sa, which
+# also puts no const object's value in, with -c99 for the // comments of
+# csmith's header; all nine with -p-rb: bit fields from the most significant
+# bit, as the reference lays them out; and as it is and -no without -p-rb,
+# when no union holds bit fields, the one place where the order of the bits
+# shows), linked with the start-up code and run on the simulator; its
+# printed text (the checksum) and main's result must be the reference's.
+# None of these switches changes what the program means: its plain chars
+# only name things and spell formats.
 #
 # Profiles (-p; a list takes seed N's profile from place N modulo its length):
 #   base      no volatiles; consts and const pointers as csmith makes them
@@ -55,6 +63,8 @@
 #   tlppc -o p.out -booke -b .sconst=0x100 -b .text=0x8000 -b .data=0x100000 \
 #         start.o jrtab.o nofloat.o output.o SEED.o
 # and run from _start with r1=0x1000000 until the start-up code's stop word.
+# A VLE build links vjrtab.o in place of jrtab.o and adds
+# -b .vtext=0x40000 -vle .vtext, where the simulator starts decoding VLE.
 # (.sconst holds the const objects: at 0 the first would be a null pointer.)
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -79,8 +89,13 @@ SWITCHES=(arrays bitfields comma-operators compound-assignment consts divs embed
   arg-unions return-unions vol-struct-union-fields const-struct-union-fields addr-taken-of-locals)
 REF_SECONDS=${REF_SECONDS:-3}
 SIM_STEPS=2000000000
+VLE="-p-h$src/tests/pipeline/vle.h -g-m"
+TOOL_SWITCHES="-p-u -p-a5 -p-s -p-ku -p-cp -p-nc -g-cm7 -g-sf -g-cf -g-bss -o-dp2"
+# A build whose name holds "vle" is linked as VLE code (see variant).
 VARIANTS=("default:-p-rb" "no:-no -p-rb" "debug:+debug -p-rb" "debug-no:+debug -no -p-rb"
-  "nsr:-p-ns -p-sr -p-rb" "lsb:" "lsb-no:-no")
+  "nsr:-p-ns -p-sr -p-rb" "vle:$VLE -p-rb" "vle-no:$VLE -no -p-rb" "switches:$TOOL_SWITCHES -p-rb"
+  "strict:-p-sa -p-c99 -p-a2 -p-rb" "lsb:" "lsb-no:-no")
+VLE_AT=0x40000
 # Refusals that are the dialect's documented limits (docs/toolchain.md): a
 # physical line of more than 20,477 characters, a logical one of more than
 # 16,384.
@@ -161,13 +176,17 @@ variant() {
   if ! "$bin/tqppc" $flags "-i$inc" "-i$csinc" p.c >msg 2>&1 || [ ! -f p.o ]; then
     echo "refused $name: $(grep -v '^p.c:$' msg | head -1)"; return
   fi
-  if ! "$bin/tlppc" -o p.out -booke -b .sconst=0x100 -b .text=0x8000 -b .data=0x100000 -m p.map \
-    "$work/start.o" "$work/jrtab.o" "$work/nofloat.o" "$work/output.o" p.o >msg 2>&1; then
+  # A VLE build's code lies in .vtext from VLE_AT on, where the simulator
+  # decodes VLE, and its switches go through the VLE c_jrtab.
+  local layout=(-booke) jrtab=jrtab.o vle=0xffffffff
+  if [[ $name == *vle* ]]; then layout=(-b .vtext=$VLE_AT -vle .vtext) jrtab=vjrtab.o vle=$VLE_AT; fi
+  if ! "$bin/tlppc" -o p.out "${layout[@]}" -b .sconst=0x100 -b .text=0x8000 -b .data=0x100000 -m p.map \
+    "$work/start.o" "$work/$jrtab" "$work/nofloat.o" "$work/output.o" p.o >msg 2>&1; then
     echo "refused $name: link: $(head -1 msg)"; return
   fi
   text=$(awk '$2 == "_out_text" { print $1 }' p.map)
   len=$(awk '$2 == "_out_len" { print $1 }' p.map)
-  out=$(timeout 600 "$build/tools/isaprobe" run -v 0xffffffff -n $SIM_STEPS -m "0x$len,4" -m "0x$text,8192" \
+  out=$(timeout 600 "$build/tools/isaprobe" run -v $vle -n $SIM_STEPS -m "0x$len,4" -m "0x$text,8192" \
     p.out r1=0x1000000 2>&1)
   if [[ $out != *"stopped at 0x00008004: unknown instruction 0x00000000"* ]]; then
     echo "$name: did not return from main: $(echo "$out" | grep -m1 -v '^[a-z0-9]*=\|^mem')"; return
@@ -248,7 +267,9 @@ fi
 
 for a in "$@"; do expand "$a"; done >/dev/null || exit 2
 IFS=, read -r -a plist <<<"$profiles"
-for p in "${plist[@]}"; do options 1 "$p" >/dev/null || exit 2; done
+# In a subshell: a swarm profile seeds RANDOM, which would make the random
+# start of -n the same on every run.
+for p in "${plist[@]}"; do (options 1 "$p") >/dev/null || exit 2; done
 if [ "$count" -gt 0 ]; then
   start=$(( (RANDOM << 15 | RANDOM) + 1 ))
   set -- "$@" "$start-$((start + count - 1))"
@@ -260,6 +281,7 @@ if [ -z "$work" ]; then work=$(mktemp -d) tmpwork=1; else mkdir -p "$work" && wo
 if [ $genonly = 0 ]; then
   for t in tqppc tappc tlppc; do [ -x "$bin/$t" ] || { echo "csmith.sh: no $bin/$t: build first"; exit 2; }; done
   (cd "$work" && "$bin/tappc" -o start.o "$src/tests/pipeline/start.s" && "$bin/tappc" -o jrtab.o "$src/tests/pipeline/jrtab.s" &&
+    "$bin/tappc" -o vjrtab.o "$src/tests/pipeline/vjrtab.s" &&
     "$bin/tappc" -o nofloat.o "$here/csmith/nofloat.s" && cp "$here/csmith/output.c" . && "$bin/tqppc" output.c >/dev/null) ||
     { echo "csmith.sh: the run-time files do not build"; exit 1; }
 fi

@@ -69,6 +69,7 @@ int aligntype(const TypeRec *t);
 long alignup(long n, const TypeRec *t);
 int typesequal(const TypeRec *a, const TypeRec *b);
 int assignable(const TypeRec *to, const TypeRec *from);
+int comparable(const TypeRec *a, const TypeRec *b);
 int ranksabove(int a, int b);
 // The integer type below an enumeration, else the type itself.
 const TypeRec *underlying(const TypeRec *t);

@@ -119,7 +119,7 @@ ExprNode *relation(ExprNode *n) {
   ExprNode *l = n->left, *r = n->right;
   bool ptrzero = (l->type->code == TY_PTR && isintconst(r) && r->value == 0) ||
                  (r->type->code == TY_PTR && isintconst(l) && l->value == 0);
-  if (!ptrzero && !assignable(l->type, r->type) && !assignable(r->type, l->type)) report("incompatible compare types");
+  if (!ptrzero && !comparable(l->type, r->type)) report("incompatible compare types");
   n->type = ty_int();
   if (isconstant(l) && !isconstant(r)) {
     n->left = r;
@@ -264,7 +264,7 @@ ExprNode *conditional(ExprNode *n) {
   ExprNode *f = n->right;
   TypeRec *tm = promote(m->type, 0), *tr = promote(f->type, 0);
   bool ptrzero = (tm->code == TY_PTR && isintconst(f) && f->value == 0) || (tr->code == TY_PTR && isintconst(m) && m->value == 0);
-  if (!ptrzero && !assignable(tm, tr) && !assignable(tr, tm)) report("incompatible operand types");
+  if (!ptrzero && !comparable(tm, tr)) report("incompatible operand types");
   if (t && isintconst(t)) {
     TypeRec *type = ranksabove(tr->code, tm->code) ? tr : tm;
     ExprNode *arm = t->value ? m : f;

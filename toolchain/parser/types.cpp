@@ -202,25 +202,37 @@ static int spacerank(uint16_t mods) {
   }
 }
 
+// Whether pointer from may go where pointer to goes. anyquals: the const
+// and volatile of what from points to need not be in to's.
+static int pointerfits(const TypeRec *to, const TypeRec *from, bool anyquals) {
+  if (spacerank(to->ptrmods) < spacerank(from->ptrmods)) return 0;
+  if (!anyquals && parserun().opts.sa && (from->ptrmods & ~to->ptrmods & (M_CONST | M_VOLATILE))) return 0;
+  const TypeRec *a = to->base, *b = from->base;
+  while (a->code == TY_PTR && b->code == TY_PTR) {
+    if (spaceof(a->ptrmods) != spaceof(b->ptrmods)) return 0;
+    // Below the first level the pointed-to types must be the same, const
+    // and volatile included: through a const int ** taken from an int **
+    // a const int could be stored where an int * points.
+    if ((a->ptrmods ^ b->ptrmods) & (M_CONST | M_VOLATILE)) return 0;
+    a = a->base;
+    b = b->base;
+  }
+  return a->code == TY_VOID || b->code == TY_VOID || typesequal(a, b);
+}
+
 int assignable(const TypeRec *to, const TypeRec *from) {
   if (isaggregate(to->code)) return typesequal(to, from);
-  if (to->code == TY_PTR) {
-    if (from->code != TY_PTR) return 0;
-    if (spacerank(to->ptrmods) < spacerank(from->ptrmods)) return 0;
-    if (parserun().opts.sa && (from->ptrmods & ~to->ptrmods & (M_CONST | M_VOLATILE))) return 0;
-    const TypeRec *a = to->base, *b = from->base;
-    while (a->code == TY_PTR && b->code == TY_PTR) {
-      if (spaceof(a->ptrmods) != spaceof(b->ptrmods)) return 0;
-      // Below the first level the pointed-to types must be the same, const
-      // and volatile included: through a const int ** taken from an int **
-      // a const int could be stored where an int * points.
-      if ((a->ptrmods ^ b->ptrmods) & (M_CONST | M_VOLATILE)) return 0;
-      a = a->base;
-      b = b->base;
-    }
-    return a->code == TY_VOID || b->code == TY_VOID || typesequal(a, b);
-  }
+  if (to->code == TY_PTR) return from->code == TY_PTR && pointerfits(to, from, false);
   return from->code != TY_PTR && !isaggregate(from->code);
+}
+
+// The operands of a comparison or the arms of ?: go together when one is
+// assignable to the other; two pointers also when they point to
+// differently qualified versions of one type (a const int * and a volatile
+// int *), which neither assignment takes under -sa but C compares.
+int comparable(const TypeRec *a, const TypeRec *b) {
+  if (a->code == TY_PTR && b->code == TY_PTR) return pointerfits(a, b, true) || pointerfits(b, a, true);
+  return assignable(a, b) || assignable(b, a);
 }
 
 int widthof(const TypeRec *t) {

@@ -186,29 +186,37 @@ Unit compile(const std::string &source, const std::string &args = "") {
 
 // Pointers whose pointed-to pointers differ in const or volatile point to
 // different types: comparing or assigning them is a diagnostic, as C has it;
-// a qualifier on what the first pointer points to is not.
+// a qualifier on what the first pointer points to is not, also under -sa,
+// which refuses only the assignment that drops it.
 TEST(RelationUnits, QualifiersBelowTheFirstLevel) {
   struct Case {
-    const char *expr, *err;
+    const char *expr, *err, *saerr;
   } cases[] = {
-      {"p == q", "incompatible compare types"},
-      {"q != p", "incompatible compare types"},
-      {"p == v", "incompatible compare types"},
-      {"(q = p) != 0", "incompatible pointer types"},
-      {"(p = q) != 0", "incompatible pointer types"},
-      {"p == r", ""},
-      {"(r = p) != 0", ""},
-      {"s == t", ""},
-      {"q == (const int **)p", ""},
-      {"w == p", ""},
+      {"p == q", "incompatible compare types", nullptr},
+      {"q != p", "incompatible compare types", nullptr},
+      {"p == v", "incompatible compare types", nullptr},
+      {"(q = p) != 0", "incompatible pointer types", nullptr},
+      {"(p = q) != 0", "incompatible pointer types", nullptr},
+      {"p == r", "", nullptr},
+      {"(r = p) != 0", "", nullptr},
+      {"s == t", "", nullptr},
+      {"q == (const int **)p", "", nullptr},
+      {"w == p", "", nullptr},
+      {"s == u", "", nullptr},
+      {"u > s", "", nullptr},
+      {"(*t ? s : u) != 0", "", nullptr},
+      {"(s = u) != 0", "", "incompatible pointer types"},
   };
-  for (const Case &c : cases) {
-    Unit u = compile(std::string("int **p; const int **q; int *const *r; const int *s; int *t; volatile int **v;\n"
-                                 "void *w;\nint f(void) { return ") + c.expr + "; }\n");
-    std::string want = *c.err ? "#error tpppc a.c:3" : "";
-    EXPECT_EQ(u.err.substr(0, want.size()), want) << c.expr << ": " << u.err;
-    EXPECT_NE(u.err.find(c.err), std::string::npos) << c.expr << ": " << u.err;
-    EXPECT_EQ(u.status, *c.err ? 1 : 0) << c.expr;
+  for (const char *args : {"", "-sa"}) {
+    for (const Case &c : cases) {
+      const char *err = *args && c.saerr ? c.saerr : c.err;
+      Unit u = compile(std::string("int **p; const int **q; int *const *r; const int *s; int *t; volatile int **v;\n"
+                                   "void *w; volatile int *u;\nint f(void) { return ") + c.expr + "; }\n", args);
+      std::string want = *err ? "#error tpppc a.c:3" : "";
+      EXPECT_EQ(u.err.substr(0, want.size()), want) << args << " " << c.expr << ": " << u.err;
+      EXPECT_NE(u.err.find(err), std::string::npos) << args << " " << c.expr << ": " << u.err;
+      EXPECT_EQ(u.status, *err ? 1 : 0) << args << " " << c.expr;
+    }
   }
 }
 
