@@ -604,10 +604,8 @@ static bool pcmatches(uint32_t addr, const CallFrame *frame, const LineRecord *l
   return addr == corepc(framecore(frame));
 }
 
-// Set while checkvalueevents looks at the value events alone.
-static bool valuesonly;
-
-static bool matches(EventRecord *ev, CallFrame *frame, LineRecord *line) {
+// valuesonly: the value events alone (checkvalueevents).
+static bool matches(EventRecord *ev, CallFrame *frame, LineRecord *line, bool valuesonly) {
   if (!ev->enabled || ev->cls != 'C' || (valuesonly && ev->kind != 'd')) return false;
   switch (ev->kind) {
     case 'a':
@@ -666,7 +664,7 @@ static void runaction(const EventRecord *ev) {
   cmdstate.inaction = savedaction;
 }
 
-EventRecord *checkevents(CallFrame *frame, LineRecord *line) {
+static EventRecord *check(CallFrame *frame, LineRecord *line, bool valuesonly) {
   uinotify.aggregatesexpire();
   bool query = !frame && !line;
   if (EventRecord *hit = valuesonly ? nullptr : evstate.dataevhit) {
@@ -686,7 +684,7 @@ EventRecord *checkevents(CallFrame *frame, LineRecord *line) {
   if (!query && !valuesonly) evstate.checks++;
   EventRecord *ev = evstate.eventlist;
   for (; ev; ev = ev->next) {
-    if (!matches(ev, frame, line)) continue;
+    if (!matches(ev, frame, line, valuesonly)) continue;
     // A code place matches once per arrival: a turn that ran nothing stands
     // where the last check found the PC (a step or finish from a breakpoint
     // would stop at it again, and a count would go down twice). A line
@@ -748,12 +746,9 @@ EventRecord *checkevents(CallFrame *frame, LineRecord *line) {
   return ev;
 }
 
-EventRecord *checkvalueevents(CallFrame *frame) {
-  valuesonly = true;
-  EventRecord *ev = checkevents(frame, nullptr);
-  valuesonly = false;
-  return ev;
-}
+EventRecord *checkevents(CallFrame *frame, LineRecord *line) { return check(frame, line, false); }
+
+EventRecord *checkvalueevents(CallFrame *frame) { return check(frame, nullptr, true); }
 
 // The data-event match of executed accesses (installed as the callback
 // registries' matcher).

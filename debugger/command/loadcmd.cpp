@@ -294,7 +294,7 @@ static void checkconsistency(void) {
           return;
         }
         fn = filescope(file, r);
-        if (file->kind == DT_KIND_ASM || file->kind == DT_KIND_ASM1) routines.push_back(fn);
+        if (kindasm(file->kind)) routines.push_back(fn);
       }
     }
     r->func = fn;

@@ -26,7 +26,6 @@
 #include "model/program.h"
 #include "model/scopes.h"
 #include "model/util.h"
-#include "formats/dbgtables.h"
 #include "formats/objfmt.h"
 #include "sim/decode.h"
 #include "sim/fastexec.h"
@@ -222,7 +221,7 @@ static bool hascsource(void) {
     epoch = dbgmodel.lineepoch;
     chain = dbgmodel.filechain;
     has = false;
-    for (const FileRecord *f = chain; f && !has; f = f->next) has = f->kind != DT_KIND_ASM && f->kind != DT_KIND_ASM1;
+    for (const FileRecord *f = chain; f && !has; f = f->next) has = !kindasm(f->kind);
   }
   return has;
 }

@@ -85,7 +85,7 @@ int callenterfunc(FunctionRecord *f, int core) {
 }
 
 int isroutine(const FunctionRecord *f) {
-  return f && f->file && (f->file->kind == DT_KIND_ASM || f->file->kind == DT_KIND_ASM1) && f->name && f->name[0] &&
+  return f && f->file && kindasm(f->file->kind) && f->name && f->name[0] &&
          f->name[0] != '.';
 }
 

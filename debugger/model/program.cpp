@@ -52,6 +52,7 @@ FunctionRecord *findfunc(const char *name, const char *filename) {
 }
 
 int kindcore(int kind) { return kind == DT_KIND_ASM1 || kind == DT_KIND_C1; }
+int kindasm(int kind) { return kind == DT_KIND_ASM || kind == DT_KIND_ASM1; }
 int filecore(const FileRecord *file) { return file ? kindcore(file->kind) : 0; }
 int funccore(const FunctionRecord *func) { return func ? filecore(func->file) : 0; }
 int typelevels(const VarRecord *var) { return dt_levels(var->type); }

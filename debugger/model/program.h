@@ -94,6 +94,8 @@ FunctionRecord *findfunc(const char *name, const char *filename);
 int filecore(const FileRecord *file);
 int funccore(const FunctionRecord *func);
 int kindcore(int kind);
+// Whether a file of this kind is assembler source (either core's).
+int kindasm(int kind);
 int typelevels(const VarRecord *var);
 int isunsigned(uint32_t type);
 void filelinerange(const FileRecord *file, uint32_t *low, uint32_t *high);
