@@ -7,7 +7,8 @@ cd "$(dirname "$0")"
 packages=(g++ clang cmake ninja-build make ccache libgtest-dev libgmock-dev libbenchmark-dev
           binutils-powerpc-linux-gnu gcc-powerpc-linux-gnu qemu-user poppler-utils
           libfreetype-dev libpng-dev fonts-liberation2 fonts-dejavu-core libsdl2-dev
-          xvfb xauth xdotool x11-apps imagemagick strace valgrind csmith libcsmith-dev)
+          xvfb xauth xdotool x11-apps imagemagick strace valgrind csmith libcsmith-dev
+          gdb-multiarch)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
