@@ -405,6 +405,16 @@ struct KeptRunner {
     pc = x->next, w = &k->way[1];
     return Lap::ended;
   }
+  // Whether the block of X_LAPS, going round again without host code,
+  // turns hot at this lap: its laps count as its runs toward jithot (else a
+  // loop run in one stretch would stay threaded), and once hot the laps
+  // counted down are added so that its host code goes on from here.
+  __attribute__((always_inline)) bool hot() {
+    if (!Blocks || k->jit || ++k->heat < jithot) return false;
+    addlaps(lapsmax - lapsleft);
+    lapsleft = lapsmax = 0;
+    return true;
+  }
   // The next block of the page straight on from pc (keptstraight).
   __attribute__((always_inline)) bool straight(const void *const *runs) {
     return keptstraight(k, pc, n, nlimit, base, page, s.gen, runs);
@@ -633,7 +643,9 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
         t_laps:
           // The bdnz of a block of X_LAPS.
           switch (run.lap(r)) {
-            case Runner::Lap::again: goto threaded;
+            case Runner::Lap::again:
+              if (run.hot()) goto rerun;
+              goto threaded;
             case Runner::Lap::counted: goto counted;
             case Runner::Lap::ended: goto ended;
           }

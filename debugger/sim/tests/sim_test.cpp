@@ -158,6 +158,28 @@ TEST_F(Sim, LoopRunsWithCyclesAndLookups) {
   EXPECT_EQ(illegalat, 0x1018u);
 }
 
+// A loop of register instructions run in one stretch, at the default heat:
+// its laps count as runs of its block, so it gets host code after a few
+// laps and runs there (a lap leaving the host code each time, or none
+// entering it, shows here), ending as one instruction at a time ends it.
+TEST_F(Sim, ALoopInOneStretchTurnsHot) {
+  // li r5,10000; mtctr r5; loop: add r3,r3,r4; xor r4,r4,r3; addi r6,r6,1; bdnz loop; (unknown)
+  const uint32_t madebefore = jitblocksmade;
+  auto views = bothways([] {
+    put(0x1000, {0x38a02710, 0x7ca903a6, 0x7c632214, 0x7c841a78, 0x38c60001, 0x4200fff4, 0});
+    regs[REG_PC - 1] = 0x1000, regs[4] = 1;
+    jithot = 32;
+    jitcounts = {};
+  });
+  EXPECT_EQ(views[1], views[0]);
+  EXPECT_EQ(regs[6], 10000u);
+#if defined(__x86_64__) && defined(__linux__)
+  EXPECT_GE(jitblocksmade - madebefore, 1u);
+  EXPECT_GE(jitcounts.entries, 1u);
+  EXPECT_LE(jitcounts.entries, 4u);
+#endif
+}
+
 // A loop that goes from one page of code into another and back, with a
 // load in each: its fetches find both code blocks without the host, in one
 // run and in many short ones, also when every load goes to the host and
