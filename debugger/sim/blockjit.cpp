@@ -30,6 +30,20 @@ namespace {
 
 bool jitting = JIT_HOST;
 
+// Runs the group handler of the kept entry e from host code (emitgroup),
+// which holds the cycle counter meanwhile: the cycles the handler counted
+// beyond the instruction's one are handed back, the counter left as it was.
+uint32_t jitgroup(const ExecEntry *e) {
+  uint32_t *const t = *simhost.time;
+  const uint32_t before = t ? *t : 0;
+  simhost.regs[REG_PC - 1] = e->next;
+  rungeneric(*e);
+  if (!t) return 0;
+  const uint32_t extra = *t - before;
+  *t = before;
+  return extra;
+}
+
 #if JIT_HOST
 
 // The code's registers: the table in blockjit.h.
@@ -39,7 +53,8 @@ enum Reg { RAX, RCX, RDX, RBX, RSP, RBP, RSI, RDI, R8, R9, R10, R11, R12, R13, R
 // or after TWOBYTE), with "to" for the register or memory operand (ModRM.rm)
 // written and "from" for ModRM.reg read:
 enum : uint8_t {
-  ADD_TO = 0x01, ADD_FROM = 0x03, OR_TO = 0x09, OR_FROM = 0x0B, AND_TO = 0x21, AND_FROM = 0x23, SUB_FROM = 0x2B,
+  ADD_TO = 0x01, ADD_FROM = 0x03, OR_TO = 0x09, OR_FROM = 0x0B, ADC_FROM = 0x13, AND_TO = 0x21, AND_FROM = 0x23,
+  SUB_FROM = 0x2B, MOVSXD = 0x63, CLC = 0xF8, STC = 0xF9,
   XOR_TO = 0x31, XOR_FROM = 0x33, CMP_TO = 0x39, CMP_FROM = 0x3B,
   PUSH = 0x50, POP = 0x58,         // + register
   REX = 0x40, REX_B = REX | 1, REX_W = REX | 8,
@@ -55,7 +70,7 @@ enum : uint8_t {
   JCC32 = 0x80,  // + condition, rel32
   SETCC = 0x90,  // + condition
   BITTEST_TO = 0xA3,   // bt r/m, reg: the bit of a string of bits that reg numbers
-  IMUL_FROM = 0xAF, MOVZX8 = 0xB6, MOVZX16 = 0xB7, BITTEST_IMM8 = 0xBA, MOVSX8 = 0xBE, MOVSX16 = 0xBF,
+  IMUL_FROM = 0xAF, BSR = 0xBD, MOVZX8 = 0xB6, MOVZX16 = 0xB7, BITTEST_IMM8 = 0xBA, MOVSX8 = 0xBE, MOVSX16 = 0xBF,
   BSWAP = 0xC8,  // + register
   // Conditions (the low nibble of jcc, setcc and cmovcc): unsigned below,
   // above or equal, ..., signed less, greater.
@@ -67,7 +82,7 @@ enum : uint8_t {
 enum Arith { A_ADD = 0, A_OR = 1, A_ADC = 2, A_AND = 4, A_SUB = 5, A_XOR = 6, A_CMP = 7 };
 enum Shift { S_ROL = 0, S_SHL = 4, S_SHR = 5, S_SAR = 7 };
 enum Unary { U_TEST = 0, U_NOT = 2, U_NEG = 3, U_MUL = 4, U_IMUL = 5, U_DIV = 6, U_IDIV = 7 };
-enum IncDec { I_INC = 0, I_DEC = 1, I_JMP = 4 };
+enum IncDec { I_INC = 0, I_DEC = 1, I_CALL = 2, I_JMP = 4 };
 enum BitTest { B_BT = 4 };
 // The MOV_IMM32 and MOV8_IMM forms have extension 0.
 enum { MOV_IMM_EXT = 0 };
@@ -277,6 +292,49 @@ void emitcompare(Emit &e, unsigned op, unsigned b, unsigned c, uint32_t imm, uns
   emitcrfield(e, op == X_CMPW || op == X_CMPWI, sh);
 }
 
+// A carrying add (X_ADDIC to X_SUBFME, ~rA for the subtracting forms) as
+// adc: the carry in is 0, 1 or XER's CA (bt), the second operand rB, the
+// immediate, 0 or -1; the sum into rD (left in eax), its carry into CA.
+void emitcarrying(Emit &e, uint8_t op, unsigned a, unsigned b, unsigned c, uint32_t imm) {
+  const bool sub = op == X_SUBFC || op == X_SUBFE || op == X_SUBFIC || op == X_SUBFZE || op == X_SUBFME;
+  const bool cain = op == X_ADDE || op == X_ADDZE || op == X_ADDME || op == X_SUBFE || op == X_SUBFZE || op == X_SUBFME;
+  e.loada(b);
+  if (sub) e.rr(UNARY, U_NOT, RAX);
+  if (cain) e.mem2(TWOBYTE, BITTEST_IMM8, B_BT, RDI, 4 * (REG_XER - 1)), e.b(29);   // bt dword [xer],29
+  else e.b(sub ? STC : CLC);
+  if (op == X_ADDC || op == X_ADDE || op == X_SUBFC || op == X_SUBFE) e.alu(ADC_FROM, RAX, c);
+  else e.aluimm(A_ADC, RAX, op == X_ADDIC || op == X_SUBFIC ? imm : op == X_ADDME || op == X_SUBFME ? ~0u : 0);
+  e.store(a, RAX);
+  e.setcc(CC_B, RDX), e.shift(S_SHL, RDX, 29);
+  e.load(RCX, REG_XER - 1), e.aluimm(A_AND, RCX, ~0x20000000u), e.rr(OR_TO, RDX, RCX), e.store(REG_XER - 1, RCX);
+  e.held = (int)a;
+}
+
+// sraw: rS sign-extended to 64 bits and shifted by rB's low six bits (32 to
+// 63 leave the sign); CA when it was negative and a shift back differs.
+void emitsraw(Emit &e, unsigned a, unsigned b, unsigned c) {
+  e.load(RCX, c), e.aluimm(A_AND, RCX, 63);
+  e.mem1(MOVSXD, RAX, RDI, (int32_t)(4 * b), true);                 // movsxd rax,[b]
+  e.rr(MOV_TO, RAX, RDX, true), e.rr(SHIFT_CL, S_SAR, RAX, true);    // mov rdx,rax; sar rax,cl
+  e.rr(MOV_TO, RAX, R10, true), e.rr(SHIFT_CL, S_SHL, R10, true);    // mov r10,rax; shl r10,cl
+  e.rr(CMP_TO, RDX, R10, true), e.setcc(CC_NE, R10);                 // cmp r10,rdx; setne
+  e.shift(S_SHR, RDX, 31), e.rr(AND_TO, RDX, R10), e.shift(S_SHL, R10, 29);
+  e.store(a, RAX);
+  e.load(RCX, REG_XER - 1), e.aluimm(A_AND, RCX, ~0x20000000u), e.rr(OR_TO, R10, RCX), e.store(REG_XER - 1, RCX);
+  e.held = (int)a;
+}
+
+// The plain form of a record form (X_ADDDOT, ...; X_ADDICDOT), else X_EMPTY.
+uint8_t jitplainof(uint8_t op) {
+  static const uint8_t pairs[][2] = {{X_ADDDOT, X_ADD},     {X_SUBFDOT, X_SUBF},   {X_ANDDOT, X_AND},
+                                     {X_ORDOT, X_OR},       {X_XORDOT, X_XOR},     {X_RLWINMDOT, X_RLWINM},
+                                     {X_SRAWIDOT, X_SRAWI}, {X_NEGDOT, X_NEG},     {X_EXTSBDOT, X_EXTSB},
+                                     {X_EXTSHDOT, X_EXTSH}, {X_ADDICDOT, X_ADDIC}};
+  for (const auto &p : pairs)
+    if (p[0] == op) return p[1];
+  return X_EMPTY;
+}
+
 // The code of an instruction that touches registers alone; false for one
 // the translator has none for. Most leave their result in eax (Emit::held).
 bool emitalu(Emit &e, uint8_t op, unsigned a, unsigned b, unsigned c, uint32_t imm) {
@@ -376,7 +434,36 @@ bool emitalu(Emit &e, uint8_t op, unsigned a, unsigned b, unsigned c, uint32_t i
       break;
     }
     case X_NOP: e.held = e.prev; break;
-    default: return false;
+    case X_ADDIC: case X_ADDC: case X_ADDE: case X_ADDZE: case X_ADDME:
+    case X_SUBFC: case X_SUBFE: case X_SUBFIC: case X_SUBFZE: case X_SUBFME: emitcarrying(e, op, a, b, c, imm); break;
+    case X_CNTLZW:
+      // 31 less the top bit's index; bsr sets ZF for 0, which gives 32.
+      e.rr(MOV_IMM32, MOV_IMM_EXT, RDX), e.d(~0u);                       // mov edx,-1
+      e.mem2(TWOBYTE, BSR, RAX, RDI, (int32_t)(4 * b));                  // bsr eax,[b]
+      e.rr2(TWOBYTE, CMOV | CC_E, RAX, RDX);                             // cmovz eax,edx
+      e.rr(UNARY, U_NEG, RAX), e.aluimm(A_ADD, RAX, 31), into(a);
+      break;
+    case X_SRAW: emitsraw(e, a, b, c); break;
+    case X_RLWIMI: {
+      const unsigned n = c & 31;
+      e.loada(b);
+      if (n) e.shift(S_ROL, RAX, n);
+      e.aluimm(A_AND, RAX, imm);
+      e.load(RDX, a), e.aluimm(A_AND, RDX, ~imm), e.rr(OR_TO, RDX, RAX);
+      into(a);
+      break;
+    }
+    default:
+      // A record form: its plain form, then CR0 from the result.
+      if (const uint8_t plain = jitplainof(op)) {
+        emitalu(e, plain, a, b, c, imm);
+        if (e.held != (int)a) e.load(RAX, a);
+        e.rr(TEST_TO, RAX, RAX);
+        emitcrfield(e, true, 28);
+        e.held = -1;
+        break;
+      }
+      return false;
   }
   return true;
 }
@@ -503,6 +590,22 @@ void emitmoves(Emit &e, const JitMove &first, const void *fresh, const JitMove &
   if (same) same[-1] = (uint8_t)(e.p - same);
   e.g1(MOV_IMM32, MOV_IMM_EXT, &jitlines.line), e.d(last.line1);
   emitmov64(e, RAX, (uint64_t)(uintptr_t)last.line), e.g1(MOV_TO, RAX, &jitlines.last, true);
+}
+
+// The group handler of x's kept entry (one that touches registers alone,
+// keptregsalone) called in place: the code's registers that the call may
+// change kept on the stack (aligned to 16 for it), and the cycles the
+// handler counts beyond one added to the counter.
+void emitgroup(Emit &e, const BlockInsn &x) {
+  e.b(PUSH | (RDI & 7)), e.b(PUSH | (RSI & 7)), e.b(REX_B), e.b(PUSH | (R8 & 7)), e.b(REX_B), e.b(PUSH | (R9 & 7));
+  e.rr(ARITH_IMM8, A_SUB, RSP, true), e.b(8);
+  emitmov64(e, RDI, (uint64_t)(uintptr_t)x.e);
+  emitmov64(e, RAX, (uint64_t)(uintptr_t)&jitgroup);
+  e.rr(INCDEC, I_CALL, RAX);   // call rax
+  e.rr(ARITH_IMM8, A_ADD, RSP, true), e.b(8);
+  e.b(REX_B), e.b(POP | (R9 & 7)), e.b(REX_B), e.b(POP | (R8 & 7)), e.b(POP | (RSI & 7)), e.b(POP | (RDI & 7));
+  e.rr(ADD_TO, RAX, R12);   // add r12d,eax
+  e.held = -1;
 }
 
 // For a stop with block hooks, a run of the block ended with extra cycles
@@ -850,6 +953,12 @@ bool emitblock(Emit &e, const KeptBlock &k, const uint8_t *back, uint8_t *&body)
     break;
       KEPT_MEM_OPS(JIT_MEM_CASE)
 #undef JIT_MEM_CASE
+      case X_GROUP:
+        // (A stop with block hooks books a block's extra cycles at its end:
+        // a handler's divide is asked about one by one, threaded.)
+        done = !jit.line && keptregsalone(*x.e);
+        if (done) emitgroup(e, x);
+        break;
       default: done = op < X_B && emitalu(e, op, x.a, x.b, x.c, x.imm);
     }
     if (!done) break;

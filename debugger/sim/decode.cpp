@@ -749,6 +749,8 @@ __attribute__((noinline)) void keptbound(uint32_t bound) {
   dcachebound = bound;
 }
 
+const DecodeState &keptdecode(const ExecEntry &e) { return dstate[&e - dcache]; }
+
 // The handler of a kept decode without a case of its own.
 uint32_t rungeneric(const ExecEntry &e) {
   rungroup(dstate[&e - dcache]);
