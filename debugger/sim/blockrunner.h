@@ -410,7 +410,7 @@ struct KeptRunner {
   // loop run in one stretch would stay threaded), and once hot the laps
   // counted down are added so that its host code goes on from here.
   __attribute__((always_inline)) bool hot() {
-    if (!Blocks || k->jit || ++k->heat < jithot) return false;
+    if (!Blocks || k->jit || !keptheated(*k)) return false;
     addlaps(lapsmax - lapsleft);
     lapsleft = lapsmax = 0;
     return true;

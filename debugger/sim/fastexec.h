@@ -227,7 +227,8 @@ __attribute__((always_inline)) inline ExecEntry *ranpage(uint32_t base) {
 // begins (the runner's table of them, by op): the runner goes from one
 // instruction to the next by that address, with no decision between them.
 // A block made for another runner is made again.
-enum { BLOCKMAX = 16, NKEPTBLOCKS = 8192 };
+// (KEPTREMADEMAX: the most doublings of a block's wait for its code, KeptBlock::remade.)
+enum { BLOCKMAX = 16, NKEPTBLOCKS = 8192, KEPTREMADEMAX = 10 };
 // The block ops: the entries' ops, a bdnz back to its block's first
 // instruction (X_LAPS when all the others touch registers alone), and a bc that tests a CR bit alone (without link), taken
 // when the bit is set (X_BTRUE) or clear, with the bit's shift in b; and a
@@ -280,6 +281,10 @@ struct KeptBlock {
   // block's code goes on into it (blockjit.h: JitLinePlan::start).
   mutable const void *jitbody;
   mutable uint32_t heat;       // its runs while it has no code yet (blockjit.h)
+  // The times it was made again at pc after its code was made (its
+  // instructions written over): its code then waits for jithot << remade
+  // runs (blockjit.h).
+  uint8_t remade;
   // The blocks a run went on to last from this one, by way out: its branch
   // taken (0), or on to the address after its last instruction (1). One
   // holds while its made is the one noted and its gen its page's (none

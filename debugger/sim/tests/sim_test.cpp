@@ -226,6 +226,29 @@ TEST_F(Sim, RecordAndCarryingFormsStayInHostCode) {
   }
 }
 
+// A program that patches an instruction of its inner loop every 200 laps
+// (its block made again at each patch): the block is translated again only
+// while that pays, each time after twice as many runs as the time before,
+// so that a few blocks are translated for 500 patches, not one a patch.
+// It ends as one instruction at a time ends it.
+TEST_F(Sim, CodePatchedOftenIsTranslatedAgainOnlyOnceHotAgain) {
+  // li r5,500; mtctr r5; li r9,patch; lis r10,0x3863; outer: addi r10,r10,1;
+  // stw r10,0(r9); li r6,200; inner: xor r4,r4,r3; patch: addi r3,r3,0;
+  // addi r7,r7,1; addic. r6,r6,-1; bne inner; bdnz outer; (unknown)
+  const uint32_t madebefore = jitblocksmade;
+  auto views = bothways([] {
+    put(0x1000, {0x38A001F4, 0x7CA903A6, 0x39201020, 0x3D403863, 0x394A0001, 0x91490000, 0x38C000C8, 0x7C841A78,
+                 0x38630000, 0x38E70001, 0x34C6FFFF, 0x4082FFF0, bdnzback(8), 0});
+    regs[REG_PC - 1] = 0x1000;
+    jithot = 32;
+  });
+  EXPECT_EQ(views[1], views[0]);
+  EXPECT_EQ(regs[3], 200u * (500 * 501 / 2));
+#if defined(__x86_64__) && defined(__linux__)
+  EXPECT_LE(jitblocksmade - madebefore, 24u);
+#endif
+}
+
 // A loop that goes from one page of code into another and back, with a
 // load in each: its fetches find both code blocks without the host, in one
 // run and in many short ones, also when every load goes to the host and
