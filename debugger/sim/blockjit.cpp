@@ -119,6 +119,11 @@ struct Emit {
   // The register whose value eax holds after the last instruction
   // translated (-1 for none), and before the one being translated.
   int held = -1, prev = -1;
+  // The same for a load or store's base register plus its displacement:
+  // eax holds r[heldbase] + heldoff after it, r[prevbase] + prevoff before
+  // the one being translated.
+  int heldbase = -1, prevbase = -1;
+  uint32_t heldoff = 0, prevoff = 0;
   void b(uint8_t v) { *p++ = v; }
   void d(uint32_t v) { memcpy(p, &v, 4), p += 4; }
   void q(uint64_t v) { memcpy(p, &v, 8), p += 8; }
@@ -480,12 +485,20 @@ bool emitalu(Emit &e, uint8_t op, unsigned a, unsigned b, unsigned c, uint32_t i
 // after.
 void emitmem(Emit &e, const BlockInsn &x, unsigned size, int access, bool indexed, bool update, Exits &ex,
              int out, uint32_t &dsize) {
-  e.loada(x.b);
-  if (indexed) e.alu(ADD_FROM, RAX, x.c);
-  else if (x.imm) e.aluimm(A_ADD, RAX, x.imm);
-  // Out when the access begins in the watched span (SimPlain::plain).
-  e.rr(MOV_TO, RAX, RDX), e.mem1(SUB_FROM, RDX, RBX, (int32_t)offsetof(JitRun, plainlow));   // mov edx,eax; sub edx,[plainlow]
-  e.mem1(CMP_FROM, RDX, RBX, (int32_t)offsetof(JitRun, plainsize)), ex.jcc(e, CC_B, out);  // cmp edx,[plainsize]; jb out
+  if (!indexed && e.prevbase == (int)x.b) {
+    // eax holds the base plus the last access's displacement.
+    if (x.imm != e.prevoff) e.aluimm(A_ADD, RAX, x.imm - e.prevoff);
+    e.prev = -1;
+  } else {
+    e.loada(x.b);
+    if (indexed) e.alu(ADD_FROM, RAX, x.c);
+    else if (x.imm) e.aluimm(A_ADD, RAX, x.imm);
+  }
+  // Out when the access begins in the watched span (SimPlain::plain; r14
+  // holds its start negated, ebp its size).
+  static const uint8_t lea[] = {LEA};
+  e.indexed(lea, 1, RDX, RAX, R14);                                                     // lea edx,[rax+r14]
+  e.rr(CMP_TO, RBP, RDX), ex.jcc(e, CC_B, out);                                        // cmp edx,ebp; jb out
   // Forward jumps within the access: jcc (or jmp without cc) to a place
   // written later (land).
   auto ahead = [&e](int cc) {
@@ -510,21 +523,24 @@ void emitmem(Emit &e, const BlockInsn &x, unsigned size, int access, bool indexe
     e.aluimm(A_CMP, RCX, MEMBLOCKSIZE - size);
   };
   auto directdata = [&] { e.indexeddisp(MOV_FROM, R11, R15, RDX, near(&entry0.data), true); };   // mov r11,[r15+rdx+data]
-  // A load tries the map first, then the block found last. A store tries
-  // them the other way: its map entry is empty while the block holds kept
-  // code, and a store beside the code runs in place by the block found last.
+  // A load tries the map first, then the block found last; but a load
+  // whose block found last (as it was translated) is one the map does not
+  // hold, such as data beside code, tries them the other way, as a store
+  // does: its map entry is empty while the block holds kept code, and a
+  // store beside the code runs in place by the block found last.
   const bool store = access == KEPT_STORE;
+  const bool last = store || (x.dblock && x.dtake == keptdatatakes && simplainof(x.dblock->addr).tag != x.dblock->addr);
   uint8_t *direct = nullptr;
-  if (!store) directmap(), direct = ahead(CC_BE);   // jbe direct
+  if (!last) directmap(), direct = ahead(CC_BE);   // jbe direct
   // The data block x found last, while the take holds.
   e.g1(CMP_FROM, R9, &x.dtake, true);               // cmp r9,[dtake]
-  uint8_t *const stale = store ? ahead(CC_NE) : nullptr;
-  if (!store) ex.jcc(e, CC_NE, out);
+  uint8_t *const stale = last ? ahead(CC_NE) : nullptr;
+  if (!last) ex.jcc(e, CC_NE, out);
   e.g1(MOV_FROM, R10, &x.dblock, true);             // mov r10,[dblock]
   e.rr(MOV_TO, RAX, RCX), e.mem1(SUB_FROM, RCX, R10, (int32_t)offsetof(MemBlock, addr));
   e.aluimm(A_CMP, RCX, MEMBLOCKSIZE - size);
-  uint8_t *const elsewhere = store ? ahead(CC_A) : nullptr;
-  if (!store) ex.jcc(e, CC_A, out);
+  uint8_t *const elsewhere = last ? ahead(CC_A) : nullptr;
+  if (!last) ex.jcc(e, CC_A, out);
   if (store) {
     // Out in front of a store that reaches bytes kept code was decoded from.
     static const uint8_t cmpb[] = {ARITH8_IMM8}, cmpd[] = {ARITH_IMM8};
@@ -541,7 +557,7 @@ void emitmem(Emit &e, const BlockInsn &x, unsigned size, int access, bool indexe
   if (store) e.mem1(MOV8_IMM, MOV_IMM_EXT, R10, (int32_t)offsetof(MemBlock, state)), e.b(3);
   e.mem1(MOV_FROM, R11, R10, (int32_t)offsetof(MemBlock, data), true);
   uint8_t *const found = ahead(-1);                 // jmp access
-  if (store) {
+  if (last) {
     land(stale), land(elsewhere);
     directmap(), ex.jcc(e, CC_A, out);              // ja out
   } else {
@@ -566,6 +582,7 @@ void emitmem(Emit &e, const BlockInsn &x, unsigned size, int access, bool indexe
     if (size == 4) e.b(TWOBYTE), e.b(BSWAP | (RDX & 7)), e.indexed(movd, 1, RDX, R11, RCX);
   }
   if (update) e.store(x.b, RAX), e.held = x.b;
+  else if (!indexed && (access == KEPT_STORE || x.a != x.b)) e.heldbase = x.b, e.heldoff = x.imm;
 }
 
 // The counters after the block's branch or end mark x, taken (a cycle more)
@@ -767,11 +784,13 @@ void emitway(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, unsigne
   KeptBlock::Way *const w = &k.way[way];
   const int out = ex.add({&k, &x, w, pc, 1});
   e.rr(CMP_TO, R13, R8);   // cmp r8d,r13d
-  ex.jcc(e, CC_AE, out);   // jae: the count's end is near
   if (taken && (x.op == X_LOOPBDNZ || x.op == X_LAPS)) {
-    e.b(JMP32), e.d(0), Exits::patch(e.p - 4, start);
+    // jb: again while the count allows.
+    e.b(TWOBYTE), e.b(JCC32 | CC_B), e.d(0), Exits::patch(e.p - 4, start);
+    ex.jmp(e, out);
     return;
   }
+  ex.jcc(e, CC_AE, out);   // jae: the count's end is near
   const bool across = ((pc ^ k.pc) & ~(uint32_t)(MEMBLOCKSIZE - 1)) != 0;
   e.g1(MOV_FROM, RAX, &jitepoch), e.g1(CMP_FROM, RAX, &w->linked);
   e.b(TWOBYTE), e.b(JCC32 | CC_NE);   // jne: not linked
@@ -927,7 +946,7 @@ bool emitblock(Emit &e, const KeptBlock &k, const uint8_t *back, uint8_t *&body)
   // start first (the runner's entry, body, leaves that to the stop).
   if (jit.line && jit.line->start.line) emitmoves(e, jit.line->start, nullptr, jit.line->start);
   body = e.p;
-  e.held = -1;
+  e.held = -1, e.heldbase = -1;
   uint32_t dsize = 0;
   unsigned i = 0;
   for (; i < k.n; i++) {
@@ -935,6 +954,7 @@ bool emitblock(Emit &e, const KeptBlock &k, const uint8_t *back, uint8_t *&body)
     const uint8_t op = x.op;
     if (op == X_ON) continue;
     e.prev = e.held, e.held = -1;
+    e.prevbase = e.heldbase, e.prevoff = e.heldoff, e.heldbase = -1;
     if (op >= X_CMPBTRUE && op < X_CMPBFALSE + 4) {
       // A compare that runs with the bc after it; the bc ends the block.
       emitcompare(e, X_CMPW + ((op - X_CMPBTRUE) & 3), x.b, x.c, x.imm, x.a);
@@ -981,8 +1001,10 @@ bool emitblock(Emit &e, const KeptBlock &k, const uint8_t *back, uint8_t *&body)
 void emitentry(Emit &e) {
   jit.enter = e.p;
   e.b(PUSH | (RBX & 7)), e.b(REX_B), e.b(PUSH | (R12 & 7)), e.b(REX_B), e.b(PUSH | (R13 & 7)), e.b(REX_B);
-  e.b(PUSH | (R15 & 7));
+  e.b(PUSH | (R15 & 7)), e.b(PUSH | (RBP & 7)), e.b(REX_B), e.b(PUSH | (R14 & 7));
   e.rr(MOV_TO, RDI, RBX, true), e.rr(MOV_TO, RSI, RAX, true), e.rr(MOV_TO, RDX, RDI, true);
+  e.mem1(MOV_FROM, R14, RBX, (int32_t)offsetof(JitRun, plainlow)), e.rr(UNARY, U_NEG, R14);
+  e.mem1(MOV_FROM, RBP, RBX, (int32_t)offsetof(JitRun, plainsize));
   e.rex(true, 0, R15), e.b(MOV_IMM64 | (R15 & 7)), e.q((uint64_t)(uintptr_t)anchor());
   e.mem1(MOV_FROM, R8, RBX, (int32_t)offsetof(JitRun, n)), e.mem1(MOV_FROM, R13, RBX, (int32_t)offsetof(JitRun, nlimit));
   e.mem1(MOV_FROM, R12, RBX, (int32_t)offsetof(JitRun, clock)), e.mem1(MOV_FROM, RSI, RBX, (int32_t)offsetof(JitRun, uses));
@@ -991,6 +1013,7 @@ void emitentry(Emit &e) {
   jit.back = e.p;
   e.mem1(MOV_TO, R8, RBX, (int32_t)offsetof(JitRun, n)), e.mem1(MOV_TO, R12, RBX, (int32_t)offsetof(JitRun, clock));
   e.mem1(MOV_TO, RSI, RBX, (int32_t)offsetof(JitRun, uses));
+  e.b(REX_B), e.b(POP | (R14 & 7)), e.b(POP | (RBP & 7));
   e.b(REX_B), e.b(POP | (R15 & 7)), e.b(REX_B), e.b(POP | (R13 & 7)), e.b(REX_B), e.b(POP | (R12 & 7));
   e.b(POP | (RBX & 7)), e.ret();
   while ((uintptr_t)e.p & 15) e.b(INT3);

@@ -30,6 +30,8 @@
 //   r12d      the cycle counter (JitRun::clock)       yes
 //   esi       the use counter (JitRun::uses)          yes
 //   r9        the runner's take (JitRun::take)        yes
+//   r14d      the watched span's start, negated       yes
+//   ebp       the watched span's size                 yes
 //   rax       the value of the register held last     no (Emit::held)
 //   rcx, rdx, r10, r11   at will                      no
 // An exit leaves the record's address in rax for the way back.
