@@ -60,7 +60,7 @@ enum : uint8_t {
   REX = 0x40, REX_B = REX | 1, REX_W = REX | 8,
   IMUL_IMM32 = 0x69, JCC8 = 0x70,   // + condition, rel8
   ARITH_IMM32 = 0x81, ARITH_IMM8 = 0x83, ARITH8_IMM8 = 0x80,   // the arithmetic group (Arith)
-  TEST_TO = 0x85, MOV8_TO = 0x88, MOV_TO = 0x89, MOV_FROM = 0x8B, LEA = 0x8D, CDQ = 0x99,
+  OR8_TO = 0x08, UNARY8 = 0xF6, TEST_TO = 0x85, MOV8_TO = 0x88, MOV_TO = 0x89, MOV_FROM = 0x8B, LEA = 0x8D, CDQ = 0x99,
   MOV_IMM64 = 0xB8,                 // + register
   SHIFT_IMM8 = 0xC1, RET = 0xC3, MOV8_IMM = 0xC6, MOV_IMM32 = 0xC7, SHIFT_CL = 0xD3,
   JMP32 = 0xE9, UNARY = 0xF7, INCDEC = 0xFF,   // the groups (Unary, IncDec)
@@ -271,21 +271,35 @@ JitState jit;
 // The address of code written at p, where it runs.
 inline const uint8_t *runat(const uint8_t *p) { return jit.exec + (p - jit.space); }
 
+// The byte of the register bank holding bit bit (0 the lowest) of entry i,
+// and the bit within it. The CR fields and XER's CA and SO are written and
+// read a byte at a time: each field lies within one byte, and a byte read
+// after a byte written is forwarded where a wider read would wait.
+int32_t byteof(unsigned i, unsigned bit) { return (int32_t)(4 * i + bit / 8); }
+
 // The CR field at shift sh takes the compare just made (signed or not)
-// with XER's SO: the flags are read once.
+// with XER's SO: the flags are read once, by cmov.
 void emitcrfield(Emit &e, bool sign, unsigned sh) {
-  e.setcc(sign ? CC_L : CC_B, RDX);   // LT
-  e.setcc(sign ? CC_G : CC_A, RCX);   // GT
-  // LT 8, GT 4, else EQ 2: 2 + 6 lt + 2 gt (never both).
-  e.b(LEA), e.b(RAX << 3 | RM_SIB), e.b(sib(1, RDX, RDX));                // lea eax,[rdx+rdx*2]
-  e.rr(ADD_TO, RCX, RAX);                           // add eax,ecx
-  e.b(LEA), e.b(MOD_DISP8 | RAX << 3 | RM_SIB), e.b(sib(0, RAX, RAX)), e.b(2);   // lea eax,[rax+rax+2]
-  // SO from XER's top bit: bt dword [xer],31; adc eax,0
-  e.mem2(TWOBYTE, BITTEST_IMM8, B_BT, RDI, 4 * (REG_XER - 1)), e.b(31);
-  e.rr(ARITH_IMM8, A_ADC, RAX), e.b(0);
-  if (sh) e.shift(S_SHL, RAX, sh);
-  e.load(RDX, REG_CR - 1), e.aluimm(A_AND, RDX, ~(0xFu << sh)), e.rr(OR_TO, RAX, RDX);
-  e.store(REG_CR - 1, RDX);
+  const unsigned n = sh & 7;
+  e.rr(MOV_IMM32, MOV_IMM_EXT, RAX), e.d(execfast::CR_EQ << n);   // mov eax,EQ
+  e.rr(MOV_IMM32, MOV_IMM_EXT, RDX), e.d(execfast::CR_LT << n);   // mov edx,LT
+  e.rr(MOV_IMM32, MOV_IMM_EXT, RCX), e.d(execfast::CR_GT << n);   // mov ecx,GT
+  e.rr2(TWOBYTE, (uint8_t)(CMOV | (sign ? CC_L : CC_B)), RAX, RDX);
+  e.rr2(TWOBYTE, (uint8_t)(CMOV | (sign ? CC_G : CC_A)), RAX, RCX);
+  // SO, XER's top bit.
+  e.mem2(TWOBYTE, MOVZX8, RDX, RDI, byteof(REG_XER - 1, 31));   // movzx edx,byte [xer+3]
+  e.shift(S_SHR, RDX, 7);
+  if (n) e.shift(S_SHL, RDX, n);
+  e.rr(OR_TO, RDX, RAX);
+  e.mem1(ARITH8_IMM8, A_AND, RDI, byteof(REG_CR - 1, sh)), e.b((uint8_t)~(0xFu << n));   // and byte [cr+k],~field
+  e.mem1(OR8_TO, RAX, RDI, byteof(REG_CR - 1, sh));                                    // or byte [cr+k],al
+}
+
+// XER's CA (bit 29) takes edx's low bit (the rest of edx 0); edx taken.
+void emitca(Emit &e) {
+  e.shift(S_SHL, RDX, 29 & 7);
+  e.mem1(ARITH8_IMM8, A_AND, RDI, byteof(REG_XER - 1, 29)), e.b((uint8_t)~(1u << (29 & 7)));
+  e.mem1(OR8_TO, RDX, RDI, byteof(REG_XER - 1, 29));
 }
 
 // A compare of op (X_CMPW to X_CMPLWI) of entry b with entry c or imm into
@@ -310,8 +324,7 @@ void emitcarrying(Emit &e, uint8_t op, unsigned a, unsigned b, unsigned c, uint3
   if (op == X_ADDC || op == X_ADDE || op == X_SUBFC || op == X_SUBFE) e.alu(ADC_FROM, RAX, c);
   else e.aluimm(A_ADC, RAX, op == X_ADDIC || op == X_SUBFIC ? imm : op == X_ADDME || op == X_SUBFME ? ~0u : 0);
   e.store(a, RAX);
-  e.setcc(CC_B, RDX), e.shift(S_SHL, RDX, 29);
-  e.load(RCX, REG_XER - 1), e.aluimm(A_AND, RCX, ~0x20000000u), e.rr(OR_TO, RDX, RCX), e.store(REG_XER - 1, RCX);
+  e.setcc(CC_B, RDX), emitca(e);
   e.held = (int)a;
 }
 
@@ -323,9 +336,9 @@ void emitsraw(Emit &e, unsigned a, unsigned b, unsigned c) {
   e.rr(MOV_TO, RAX, RDX, true), e.rr(SHIFT_CL, S_SAR, RAX, true);    // mov rdx,rax; sar rax,cl
   e.rr(MOV_TO, RAX, R10, true), e.rr(SHIFT_CL, S_SHL, R10, true);    // mov r10,rax; shl r10,cl
   e.rr(CMP_TO, RDX, R10, true), e.setcc(CC_NE, R10);                 // cmp r10,rdx; setne
-  e.shift(S_SHR, RDX, 31), e.rr(AND_TO, RDX, R10), e.shift(S_SHL, R10, 29);
+  e.shift(S_SHR, RDX, 31), e.rr(AND_TO, R10, RDX);
   e.store(a, RAX);
-  e.load(RCX, REG_XER - 1), e.aluimm(A_AND, RCX, ~0x20000000u), e.rr(OR_TO, R10, RCX), e.store(REG_XER - 1, RCX);
+  emitca(e);
   e.held = (int)a;
 }
 
@@ -400,10 +413,10 @@ bool emitalu(Emit &e, uint8_t op, unsigned a, unsigned b, unsigned c, uint32_t i
       // CA when a negative value lost one bits: (bits lost) & (sign).
       e.loada(b);
       e.rr(MOV_TO, RAX, RDX), e.aluimm(A_AND, RDX, (1u << (c & 31)) - 1), e.setcc(CC_NE, RDX);
-      e.rr(MOV_TO, RAX, RCX), e.shift(S_SHR, RCX, 31), e.rr(AND_TO, RCX, RDX), e.shift(S_SHL, RDX, 29);
+      e.rr(MOV_TO, RAX, RCX), e.shift(S_SHR, RCX, 31), e.rr(AND_TO, RCX, RDX);
       if (c & 31) e.shift(S_SAR, RAX, c & 31);
       e.store(a, RAX);
-      e.load(RCX, REG_XER - 1), e.aluimm(A_AND, RCX, ~0x20000000u), e.rr(OR_TO, RDX, RCX), e.store(REG_XER - 1, RCX);
+      emitca(e);
       e.held = (int)a;
       break;
     case X_SLW:
@@ -913,7 +926,7 @@ bool emitend(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int fro
       break;
     case X_BTRUE:
     case X_BFALSE:
-      e.mem1(UNARY, U_TEST, RDI, 4 * (REG_CR - 1)), e.d(1u << x.b);   // test dword [cr],bit
+      e.mem1(UNARY8, U_TEST, RDI, byteof(REG_CR - 1, x.b)), e.b((uint8_t)(1u << (x.b & 7)));   // test byte [cr+k],bit
       branch(x.op == X_BTRUE ? CC_E : CC_NE);
       break;
     case X_JUMP:
