@@ -279,16 +279,20 @@ int32_t byteof(unsigned i, unsigned bit) { return (int32_t)(4 * i + bit / 8); }
 
 // The CR field at shift sh takes the compare just made (signed or not)
 // with XER's SO: the flags are read once, by cmov.
-void emitcrfield(Emit &e, bool sign, unsigned sh) {
+void emitcrfield(Emit &e, bool sign, unsigned sh, int so = -1) {
   const unsigned n = sh & 7;
   e.rr(MOV_IMM32, MOV_IMM_EXT, RAX), e.d(execfast::CR_EQ << n);   // mov eax,EQ
   e.rr(MOV_IMM32, MOV_IMM_EXT, RDX), e.d(execfast::CR_LT << n);   // mov edx,LT
   e.rr(MOV_IMM32, MOV_IMM_EXT, RCX), e.d(execfast::CR_GT << n);   // mov ecx,GT
   e.rr2(TWOBYTE, (uint8_t)(CMOV | (sign ? CC_L : CC_B)), RAX, RDX);
   e.rr2(TWOBYTE, (uint8_t)(CMOV | (sign ? CC_G : CC_A)), RAX, RCX);
-  // SO, XER's top bit.
-  e.mem2(TWOBYTE, MOVZX8, RDX, RDI, byteof(REG_XER - 1, 31));   // movzx edx,byte [xer+3]
-  e.shift(S_SHR, RDX, 7);
+  // SO, XER's top bit (read already into so, when given: 0 or 1).
+  if (so >= 0) {
+    e.rr(MOV_TO, so, RDX);
+  } else {
+    e.mem2(TWOBYTE, MOVZX8, RDX, RDI, byteof(REG_XER - 1, 31));   // movzx edx,byte [xer+3]
+    e.shift(S_SHR, RDX, 7);
+  }
   if (n) e.shift(S_SHL, RDX, n);
   e.rr(OR_TO, RDX, RAX);
   e.mem1(ARITH8_IMM8, A_AND, RDI, byteof(REG_CR - 1, sh)), e.b((uint8_t)~(0xFu << n));   // and byte [cr+k],~field
@@ -474,10 +478,14 @@ bool emitalu(Emit &e, uint8_t op, unsigned a, unsigned b, unsigned c, uint32_t i
     default:
       // A record form: its plain form, then CR0 from the result.
       if (const uint8_t plain = jitplainof(op)) {
+        // (A carrying form writes CA beside SO: SO read first, so that
+        // reading it does not wait for that write.)
+        const bool carrying = plain == X_ADDIC;
+        if (carrying) e.mem2(TWOBYTE, MOVZX8, R10, RDI, byteof(REG_XER - 1, 31)), e.shift(S_SHR, R10, 7);
         emitalu(e, plain, a, b, c, imm);
         if (e.held != (int)a) e.load(RAX, a);
         e.rr(TEST_TO, RAX, RAX);
-        emitcrfield(e, true, 28);
+        emitcrfield(e, true, 28, carrying ? R10 : -1);
         e.held = -1;
         break;
       }
