@@ -617,7 +617,13 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
             if constexpr (hooks) {
               if (__builtin_expect(lapsleft != 0, 1)) {
                 --lapsleft;
-                goto rerun;
+                if (k->jit || !keptheated(*k)) goto rerun;
+                // Hot (its laps counted down count as runs): the laps go to
+                // the stop, and the loop goes on to make its code.
+                run.foldlaps();
+                pc = x->imm, w = &k->way[0];
+                if (n < nlimit) goto block;
+                goto counted;
               }
               run.foldlaps();
             }
@@ -627,8 +633,10 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
               if (run.endstops()) goto stopped;
             if (__builtin_expect(n < nlimit, 1)) {
               // (A block with host code goes on in it.)
+              // (A block without code yet that turns hot here goes on to
+              // make it.)
               if constexpr (hooks)
-                if (quiet && (uintptr_t)k->jit <= 1) {
+                if (quiet && (uintptr_t)k->jit <= 1 && (k->jit || !keptheated(*k))) {
                   // Its next laps may be counted down (see lapsleft).
                   if (stop.lapping(k)) run.lapsleft = run.lapsmax = (nlimit - n) >> 4;
                   goto rerun;

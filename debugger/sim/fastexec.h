@@ -281,10 +281,12 @@ struct KeptBlock {
   // block's code goes on into it (blockjit.h: JitLinePlan::start).
   mutable const void *jitbody;
   mutable uint32_t heat;       // its runs while it has no code yet (blockjit.h)
-  // The times it was made again at pc after its code was made (its
-  // instructions written over): its code then waits for jithot << remade
-  // runs (blockjit.h).
+  // The times it was made again at pc in the run it was made in (coderun
+  // then: madein) after its code was made (its instructions written over):
+  // its code then waits for jithot << remade runs (blockjit.h). One made
+  // again in another run (a program loaded afresh) counts one less.
   uint8_t remade;
+  uint32_t madein;
   // The blocks a run went on to last from this one, by way out: its branch
   // taken (0), or on to the address after its last instruction (1). One
   // holds while its made is the one noted and its gen its page's (none

@@ -161,28 +161,6 @@ TEST_F(Sim, LoopRunsWithCyclesAndLookups) {
   EXPECT_EQ(illegalat, 0x1018u);
 }
 
-// A loop of register instructions run in one stretch, at the default heat:
-// its laps count as runs of its block, so it gets host code after a few
-// laps and runs there (a lap leaving the host code each time, or none
-// entering it, shows here), ending as one instruction at a time ends it.
-TEST_F(Sim, ALoopInOneStretchTurnsHot) {
-  // li r5,10000; mtctr r5; loop: add r3,r3,r4; xor r4,r4,r3; addi r6,r6,1; bdnz loop; (unknown)
-  const uint32_t madebefore = jitblocksmade;
-  auto views = bothways([] {
-    put(0x1000, {0x38a02710, 0x7ca903a6, 0x7c632214, 0x7c841a78, 0x38c60001, 0x4200fff4, 0});
-    regs[REG_PC - 1] = 0x1000, regs[4] = 1;
-    jithot = 32;
-    jitcounts = {};
-  });
-  EXPECT_EQ(views[1], views[0]);
-  EXPECT_EQ(regs[6], 10000u);
-#if defined(__x86_64__) && defined(__linux__)
-  EXPECT_GE(jitblocksmade - madebefore, 1u);
-  EXPECT_GE(jitcounts.entries, 1u);
-  EXPECT_LE(jitcounts.entries, 4u);
-#endif
-}
-
 // Loops of the record and carrying forms (a string hash's addic. ; bne, a
 // 64-bit add's addc ; adde, the shifts and rotates, a handler of registers
 // alone that has no form of its own) stay in their host code from lap to
@@ -822,6 +800,32 @@ TEST_F(Sim, StopHooksAccountForEveryInstructionOnce) {
   // (The blocks taken whole ran as host code too.)
   EXPECT_GT(jitcounts.entries - entries, 1000u);
 #endif
+}
+
+// A loop of register instructions run in one stretch, at the default heat,
+// by decoderun and by a stop that takes blocks whole (as a go over line
+// records): its laps count as runs of its block, so it gets host code
+// after a few laps and runs there (a lap leaving the host code each time,
+// or none entering it, shows here), with the cycles of one at a time.
+TEST_F(Sim, ALoopInOneStretchTurnsHot) {
+  for (bool hooked : {false, true}) {
+    SetUp();
+    // li r5,10000; mtctr r5; loop: add r3,r3,r4; xor r4,r4,r3; addi r6,r6,1; bdnz loop; (unknown)
+    put(0x1000, {0x38a02710, 0x7ca903a6, 0x7c632214, 0x7c841a78, 0x38c60001, 0x4200fff4, 0});
+    regs[REG_PC - 1] = 0x1000, regs[4] = 1;
+    jithot = 32;
+    jitcounts = {};
+    const uint32_t madebefore = jitblocksmade;
+    const uint32_t n = hooked ? hookedrun(100000) : decoderun(100000);
+    EXPECT_EQ(n, 2u + 4 * 10000) << hooked;
+    EXPECT_EQ(regs[6], 10000u) << hooked;
+    EXPECT_EQ(cycles, n + 9999) << hooked;
+#if defined(__x86_64__) && defined(__linux__)
+    EXPECT_GE(jitblocksmade - madebefore, 1u) << hooked;
+    EXPECT_GE(jitcounts.entries, 1u) << hooked;
+    EXPECT_LE(jitcounts.entries, 4u) << hooked;
+#endif
+  }
 }
 
 // Runs generated programs twice from the same state: run as the simulator
