@@ -544,13 +544,15 @@ void emitmem(Emit &e, const BlockInsn &x, unsigned size, int access, bool indexe
     e.aluimm(A_CMP, RCX, MEMBLOCKSIZE - size);
   };
   auto directdata = [&] { e.indexeddisp(MOV_FROM, R11, R15, RDX, near(&entry0.data), true); };   // mov r11,[r15+rdx+data]
-  // A load tries the map first, then the block found last; but a load
-  // whose block found last (as it was translated) is one the map does not
-  // hold, such as data beside code, tries them the other way, as a store
-  // does: its map entry is empty while the block holds kept code, and a
-  // store beside the code runs in place by the block found last.
+  // The block found last first when, as x is translated, the map does not
+  // hold it, such as data beside code (a store's map entry is empty while
+  // the block holds kept code, and a store beside the code runs in place
+  // by the block found last); else the map first. A store whose block
+  // found last is not known takes the block first.
   const bool store = access == KEPT_STORE;
-  const bool last = store || (x.dblock && x.dtake == keptdatatakes && simplainof(x.dblock->addr).tag != x.dblock->addr);
+  const bool known = x.dblock && x.dtake == keptdatatakes;
+  const SimPlainBlock *const entry = known ? &simplainof(x.dblock->addr) : nullptr;
+  const bool last = entry ? (store ? entry->storetag : entry->tag) != x.dblock->addr : store;
   uint8_t *direct = nullptr;
   if (!last) directmap(), direct = ahead(CC_BE);   // jbe direct
   // The data block x found last, while the take holds.
