@@ -798,7 +798,7 @@ void emitcrossing(Emit &e, Exits &ex, const BlockInsn &x, uint32_t pc, int out, 
 // the way is linked (found good since jitepoch last moved), else when it
 // holds (the block the one noted, unchanged, with code; in another page,
 // noted in this run), which links it; a way into another page goes on
-// across (emitcrossing). Else back to the runner. A bdnz to the block's own
+// across (emitcrossing). Else back to the runner. A branch back to the block's own
 // start goes on there while the count allows.
 void emitway(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, unsigned way, uint32_t pc,
              const uint8_t *start, uint32_t dsize) {
@@ -807,8 +807,9 @@ void emitway(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, unsigne
   KeptBlock::Way *const w = &k.way[way];
   const int out = ex.add({&k, &x, w, pc, 1});
   e.rr(CMP_TO, R13, R8);   // cmp r8d,r13d
-  if (taken && (x.op == X_LOOPBDNZ || x.op == X_LAPS)) {
-    // jb: again while the count allows.
+  if (taken && pc == k.pc) {
+    // Back to its own start (a bdnz or bc loop): jb again while the count
+    // allows. (Its code holds: what could change its page leaves first.)
     e.b(TWOBYTE), e.b(JCC32 | CC_B), e.d(0), Exits::patch(e.p - 4, start);
     ex.jmp(e, out);
     return;
