@@ -405,14 +405,20 @@ struct KeptRunner {
     pc = x->next, w = &k->way[1];
     return Lap::ended;
   }
-  // Whether the block of X_LAPS, going round again without host code,
-  // turns hot at this lap: its laps count as its runs toward jithot (else a
-  // loop run in one stretch would stay threaded), and once hot the laps
-  // counted down are added so that its host code goes on from here.
+  // Whether the loop's block k, going round again without host code yet,
+  // turns hot at this lap: each lap counted down counts as a run toward
+  // jithot (else a loop run in one stretch would stay threaded). Once hot,
+  // the laps counted down are added (with block hooks, handed to the stop)
+  // and pc is the loop's start again, for its code to go on from there.
   __attribute__((always_inline)) bool hot() {
-    if (!Blocks || k->jit || !keptheated(*k)) return false;
-    addlaps(lapsmax - lapsleft);
-    lapsleft = lapsmax = 0;
+    if (k->jit || !keptheated(*k)) return false;
+    if constexpr (hooks) {
+      foldlaps();
+    } else {
+      addlaps(lapsmax - lapsleft);
+      lapsleft = lapsmax = 0;
+    }
+    pc = x->imm, w = &k->way[0];
     return true;
   }
   // The next block of the page straight on from pc (keptstraight).
@@ -617,11 +623,7 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
             if constexpr (hooks) {
               if (__builtin_expect(lapsleft != 0, 1)) {
                 --lapsleft;
-                if (k->jit || !keptheated(*k)) goto rerun;
-                // Hot (its laps counted down count as runs): the laps go to
-                // the stop, and the loop goes on to make its code.
-                run.foldlaps();
-                pc = x->imm, w = &k->way[0];
+                if (!run.hot()) goto rerun;
                 if (n < nlimit) goto block;
                 goto counted;
               }
@@ -632,9 +634,7 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
             if constexpr (!Blocks)
               if (run.endstops()) goto stopped;
             if (__builtin_expect(n < nlimit, 1)) {
-              // (A block with host code goes on in it.)
-              // (A block without code yet that turns hot here goes on to
-              // make it.)
+              // (A block with host code, or turning hot here, goes on in it.)
               if constexpr (hooks)
                 if (quiet && (uintptr_t)k->jit <= 1 && (k->jit || !keptheated(*k))) {
                   // Its next laps may be counted down (see lapsleft).
