@@ -9,11 +9,16 @@
 // its cycle count checked, in turns with the same loop as a static program
 // under qemu-ppc -cpu e500v2 when powerpc-linux-gnu-gcc and qemu-ppc are
 // there. Judged: at least 600 million instructions per second (whole
-// process), and at most 3 times qemu-ppc's time per instruction.
+// process), and at most 0.7 times qemu-ppc's time per instruction.
+// A loop counted down by a record form (addic. ; bne) beside its compare
+// form (addi ; cmpwi ; bne), per lap: judged at most 1.2 times.
+// Code patched every 1,500 instructions (a store over an instruction of its
+// inner loop), host code beside threaded code alone per instruction:
+// judged at most 1.0 times.
 // Compiled C (simprogs.h: a quicksort, an interpreter, a string hash, a
 // strided walk): each built by the cross gcc (-O2; run under qemu-ppc, and
 // as S-records by isaprobe) and by tqppc, in two lengths. Judged: the
-// simulator's time per instruction on gcc's build at most 3 times
+// simulator's time per instruction on gcc's build at most 1.5 times
 // qemu-ppc's on the same build; the tqppc build's is printed beside it.
 // With -i, callgrind's count of host instructions per simulated one comes
 // beside each time (exact, whatever the load).
@@ -100,6 +105,10 @@ struct Bench {
     return std::string(tool) + " run " + bound + "-n 4000000000 " + d + "/" + file;
   }
   void integerloop(uint64_t millions);
+  void recordloop(uint64_t millions);
+  void patchedcode(uint64_t millions);
+  std::vector<double> lengths(const std::string &name, const std::vector<uint32_t> (&words)[2],
+                              const std::vector<std::string> &ways);
   bool build(const simprogs::Program &p, const std::string &stem, unsigned rounds);
   void program(const simprogs::Program &p, int index);
 };
@@ -166,9 +175,73 @@ void Bench::integerloop(uint64_t millions) {
   printf("  qemu-ppc:  %.2f ns per instruction (two lengths)", qper * 1e9);
   if (qhost > 0) printf("; %.2f host instructions each (callgrind): the simulator's %.2f times", qhost, shost / qhost);
   printf("; whole process %.3f s CPU\n", t[3]);
-  printf("  %.2f times qemu-ppc's time per instruction (at most 3): %s\n", sper / qper,
-         verdict(sper <= 3 * qper, status));
+  printf("  %.2f times qemu-ppc's time per instruction (at most 0.7): %s\n", sper / qper,
+         verdict(sper <= 0.7 * qper, status));
   printf("  %.2f times qemu-ppc's whole process time (start-up included, not judged)\n", tsim[1] / t[3]);
+}
+
+// A program of words (at 0) in two lengths, each run by isaprobe under
+// each of ways ("" for the default) in turns: the CPU times, length by
+// length and way by way (empty after a failed run).
+std::vector<double> Bench::lengths(const std::string &name, const std::vector<uint32_t> (&words)[2],
+                                   const std::vector<std::string> &ways) {
+  std::vector<std::string> cmds;
+  for (int k = 0; k < 2; k++) {
+    const std::string f = d + "/" + name + std::to_string(k) + ".bin";
+    benchkit::writewords(f, words[k].data(), words[k].size());
+    for (const std::string &w : ways)
+      cmds.push_back(std::string(ISAPROBE) + " run -v 0xffffffff " + (w.empty() ? "" : "-w " + w + " ") +
+                     "-n 4000000000 " + f + " >/dev/null 2>&1");
+  }
+  std::vector<double> t = inturns(cmds);
+  if (t.empty()) status = 1;
+  return t;
+}
+
+// A loop counted down by a record form (xor, addi, addic. and bne) beside
+// the same loop counted by a compare (addi, cmpwi and bne): the time per
+// lap, two lengths' difference, judged at most 1.2 times the compare's.
+void Bench::recordloop(uint64_t millions) {
+  const uint32_t laps[2] = {(uint32_t)(millions * 1000000 / 20), (uint32_t)(millions * 1000000 / 5)};
+  std::vector<uint32_t> rec[2], cmp[2];
+  for (int k = 0; k < 2; k++) {
+    const uint32_t n = laps[k];
+    // lis r5,hi; ori r5,r5,lo; loop: xor r4,r4,r3; addi r3,r3,7; then
+    // addic. r5,r5,-1; bne loop, or addi r5,r5,-1; cmpwi r5,0; bne loop.
+    rec[k] = {0x3ca00000 | n >> 16, 0x60a50000 | (n & 0xFFFF), 0x7c841a78, 0x38630007, 0x34a5ffff, 0x4082fff4, 0};
+    cmp[k] = {0x3ca00000 | n >> 16, 0x60a50000 | (n & 0xFFFF), 0x7c841a78, 0x38630007, 0x38a5ffff, 0x2c050000,
+              0x4082fff0, 0};
+  }
+  const std::vector<double> r = lengths("rec", rec, {""}), c = lengths("cmp", cmp, {""});
+  if (r.empty() || c.empty()) return;
+  const double rper = (r[1] - r[0]) / (laps[1] - laps[0]), cper = (c[1] - c[0]) / (laps[1] - laps[0]);
+  printf("record-form loop (addic. ; bne)\n  %.2f ns a lap, the compare form's (addi ; cmpwi ; bne) %.2f ns:"
+         " %.2f times (at most 1.2): %s\n",
+         rper * 1e9, cper * 1e9, rper / cper, verdict(rper <= 1.2 * cper, status));
+}
+
+// A program that patches an instruction of its inner loop (300 laps of
+// five instructions) before each pass, no system calls: host code beside
+// threaded code alone, per instruction, judged at most the threaded time.
+void Bench::patchedcode(uint64_t millions) {
+  const uint32_t patches[2] = {(uint32_t)(millions * 1000000 / 6000), (uint32_t)(millions * 1000000 / 1500)};
+  std::vector<uint32_t> words[2];
+  for (int k = 0; k < 2; k++) {
+    const uint32_t n = patches[k];
+    // lis r5,hi; ori r5,r5,lo; mtctr r5; li r9,patch; lis r10,0x3863;
+    // outer: addi r10,r10,1; stw r10,0(r9) (addi r3,r3,pass); li r6,300;
+    // inner: xor r4,r4,r3; patch: addi r3,r3,0; addi r7,r7,1;
+    // addic. r6,r6,-1; bne inner; bdnz outer
+    words[k] = {0x3ca00000 | n >> 16, 0x60a50000 | (n & 0xFFFF), 0x7ca903a6, 0x39200024, 0x3d403863, 0x394a0001,
+                0x91490000, 0x38c0012c, 0x7c841a78, 0x38630000, 0x38e70001, 0x34c6ffff, 0x4082fff0, 0x4200ffe0, 0};
+  }
+  const std::vector<double> t = lengths("patch", words, {"host", "threaded"});
+  if (t.empty()) return;
+  const double instrs = 1504.0 * (patches[1] - patches[0]);
+  const double host = (t[2] - t[0]) / instrs, threaded = (t[3] - t[1]) / instrs;
+  printf("code patched every 1,500 instructions\n  host code %.2f ns per instruction, threaded %.2f ns:"
+         " %.2f times (at most 1.0): %s\n",
+         host * 1e9, threaded * 1e9, host / threaded, verdict(host <= threaded, status));
 }
 
 // The short or long builds of p (rounds) by tqppc (STEM.out: linked as a
@@ -292,7 +365,7 @@ void Bench::program(const simprogs::Program &p, int index) {
     printf("  WRONG result: qemu-ppc %s, isaprobe on gcc's build %s, on tqppc's %s\n", q, g.c_str(), result.c_str());
     status = 1;
   }
-  printf("  gcc's build per instruction at most 3 times qemu-ppc's: %s\n", verdict(gs.perinstr() <= 3 * qper, status));
+  printf("  gcc's build per instruction at most 1.5 times qemu-ppc's: %s\n", verdict(gs.perinstr() <= 1.5 * qper, status));
 }
 
 }  // namespace
@@ -325,6 +398,8 @@ int main(int argc, char **argv) {
     b.callgrind = false;
   }
   b.integerloop(millions);
+  b.recordloop(millions);
+  b.patchedcode(millions);
   writetext(b.d + "/start.s", " xref _main\n xdef _start\n_start:\n lis r1,2\n bl _main\n dc.l 0\n");
   // A switch's jump table: its dispatch, as the pipeline's programs have it.
   writetext(b.d + "/jrtab.s", " xdef c_jrtab\nc_jrtab:\n mflr r11\n slwi r3,r3,2\n lwzx r11,r11,r3\n mtlr r11\n blr\n");

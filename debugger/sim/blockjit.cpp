@@ -30,6 +30,20 @@ namespace {
 
 bool jitting = JIT_HOST;
 
+// Runs the group handler of the kept entry e from host code (emitgroup),
+// which holds the cycle counter meanwhile: the cycles the handler counted
+// beyond the instruction's one are handed back, the counter left as it was.
+uint32_t jitgroup(const ExecEntry *e) {
+  uint32_t *const t = *simhost.time;
+  const uint32_t before = t ? *t : 0;
+  simhost.regs[REG_PC - 1] = e->next;
+  rungeneric(*e);
+  if (!t) return 0;
+  const uint32_t extra = *t - before;
+  *t = before;
+  return extra;
+}
+
 #if JIT_HOST
 
 // The code's registers: the table in blockjit.h.
@@ -39,13 +53,14 @@ enum Reg { RAX, RCX, RDX, RBX, RSP, RBP, RSI, RDI, R8, R9, R10, R11, R12, R13, R
 // or after TWOBYTE), with "to" for the register or memory operand (ModRM.rm)
 // written and "from" for ModRM.reg read:
 enum : uint8_t {
-  ADD_TO = 0x01, ADD_FROM = 0x03, OR_TO = 0x09, OR_FROM = 0x0B, AND_TO = 0x21, AND_FROM = 0x23, SUB_FROM = 0x2B,
+  ADD_TO = 0x01, ADD_FROM = 0x03, OR_TO = 0x09, OR_FROM = 0x0B, ADC_FROM = 0x13, AND_TO = 0x21, AND_FROM = 0x23,
+  SUB_FROM = 0x2B, MOVSXD = 0x63, CLC = 0xF8, STC = 0xF9,
   XOR_TO = 0x31, XOR_FROM = 0x33, CMP_TO = 0x39, CMP_FROM = 0x3B,
   PUSH = 0x50, POP = 0x58,         // + register
   REX = 0x40, REX_B = REX | 1, REX_W = REX | 8,
   IMUL_IMM32 = 0x69, JCC8 = 0x70,   // + condition, rel8
   ARITH_IMM32 = 0x81, ARITH_IMM8 = 0x83, ARITH8_IMM8 = 0x80,   // the arithmetic group (Arith)
-  TEST_TO = 0x85, MOV8_TO = 0x88, MOV_TO = 0x89, MOV_FROM = 0x8B, LEA = 0x8D, CDQ = 0x99,
+  OR8_TO = 0x08, UNARY8 = 0xF6, TEST_TO = 0x85, MOV8_TO = 0x88, MOV_TO = 0x89, MOV_FROM = 0x8B, LEA = 0x8D, CDQ = 0x99,
   MOV_IMM64 = 0xB8,                 // + register
   SHIFT_IMM8 = 0xC1, RET = 0xC3, MOV8_IMM = 0xC6, MOV_IMM32 = 0xC7, SHIFT_CL = 0xD3,
   JMP32 = 0xE9, UNARY = 0xF7, INCDEC = 0xFF,   // the groups (Unary, IncDec)
@@ -55,7 +70,7 @@ enum : uint8_t {
   JCC32 = 0x80,  // + condition, rel32
   SETCC = 0x90,  // + condition
   BITTEST_TO = 0xA3,   // bt r/m, reg: the bit of a string of bits that reg numbers
-  IMUL_FROM = 0xAF, MOVZX8 = 0xB6, MOVZX16 = 0xB7, BITTEST_IMM8 = 0xBA, MOVSX8 = 0xBE, MOVSX16 = 0xBF,
+  IMUL_FROM = 0xAF, BSR = 0xBD, MOVZX8 = 0xB6, MOVZX16 = 0xB7, BITTEST_IMM8 = 0xBA, MOVSX8 = 0xBE, MOVSX16 = 0xBF,
   BSWAP = 0xC8,  // + register
   // Conditions (the low nibble of jcc, setcc and cmovcc): unsigned below,
   // above or equal, ..., signed less, greater.
@@ -67,7 +82,7 @@ enum : uint8_t {
 enum Arith { A_ADD = 0, A_OR = 1, A_ADC = 2, A_AND = 4, A_SUB = 5, A_XOR = 6, A_CMP = 7 };
 enum Shift { S_ROL = 0, S_SHL = 4, S_SHR = 5, S_SAR = 7 };
 enum Unary { U_TEST = 0, U_NOT = 2, U_NEG = 3, U_MUL = 4, U_IMUL = 5, U_DIV = 6, U_IDIV = 7 };
-enum IncDec { I_INC = 0, I_DEC = 1, I_JMP = 4 };
+enum IncDec { I_INC = 0, I_DEC = 1, I_CALL = 2, I_JMP = 4 };
 enum BitTest { B_BT = 4 };
 // The MOV_IMM32 and MOV8_IMM forms have extension 0.
 enum { MOV_IMM_EXT = 0 };
@@ -104,6 +119,11 @@ struct Emit {
   // The register whose value eax holds after the last instruction
   // translated (-1 for none), and before the one being translated.
   int held = -1, prev = -1;
+  // The same for a load or store's base register plus its displacement:
+  // eax holds r[heldbase] + heldoff after it, r[prevbase] + prevoff before
+  // the one being translated.
+  int heldbase = -1, prevbase = -1;
+  uint32_t heldoff = 0, prevoff = 0;
   void b(uint8_t v) { *p++ = v; }
   void d(uint32_t v) { memcpy(p, &v, 4), p += 4; }
   void q(uint64_t v) { memcpy(p, &v, 8), p += 8; }
@@ -251,21 +271,39 @@ JitState jit;
 // The address of code written at p, where it runs.
 inline const uint8_t *runat(const uint8_t *p) { return jit.exec + (p - jit.space); }
 
+// The byte of the register bank holding bit bit (0 the lowest) of entry i,
+// and the bit within it. The CR fields and XER's CA and SO are written and
+// read a byte at a time: each field lies within one byte, and a byte read
+// after a byte written is forwarded where a wider read would wait.
+int32_t byteof(unsigned i, unsigned bit) { return (int32_t)(4 * i + bit / 8); }
+
 // The CR field at shift sh takes the compare just made (signed or not)
-// with XER's SO: the flags are read once.
-void emitcrfield(Emit &e, bool sign, unsigned sh) {
-  e.setcc(sign ? CC_L : CC_B, RDX);   // LT
-  e.setcc(sign ? CC_G : CC_A, RCX);   // GT
-  // LT 8, GT 4, else EQ 2: 2 + 6 lt + 2 gt (never both).
-  e.b(LEA), e.b(RAX << 3 | RM_SIB), e.b(sib(1, RDX, RDX));                // lea eax,[rdx+rdx*2]
-  e.rr(ADD_TO, RCX, RAX);                           // add eax,ecx
-  e.b(LEA), e.b(MOD_DISP8 | RAX << 3 | RM_SIB), e.b(sib(0, RAX, RAX)), e.b(2);   // lea eax,[rax+rax+2]
-  // SO from XER's top bit: bt dword [xer],31; adc eax,0
-  e.mem2(TWOBYTE, BITTEST_IMM8, B_BT, RDI, 4 * (REG_XER - 1)), e.b(31);
-  e.rr(ARITH_IMM8, A_ADC, RAX), e.b(0);
-  if (sh) e.shift(S_SHL, RAX, sh);
-  e.load(RDX, REG_CR - 1), e.aluimm(A_AND, RDX, ~(0xFu << sh)), e.rr(OR_TO, RAX, RDX);
-  e.store(REG_CR - 1, RDX);
+// with XER's SO: the flags are read once, by cmov.
+void emitcrfield(Emit &e, bool sign, unsigned sh, int so = -1) {
+  const unsigned n = sh & 7;
+  e.rr(MOV_IMM32, MOV_IMM_EXT, RAX), e.d(execfast::CR_EQ << n);   // mov eax,EQ
+  e.rr(MOV_IMM32, MOV_IMM_EXT, RDX), e.d(execfast::CR_LT << n);   // mov edx,LT
+  e.rr(MOV_IMM32, MOV_IMM_EXT, RCX), e.d(execfast::CR_GT << n);   // mov ecx,GT
+  e.rr2(TWOBYTE, (uint8_t)(CMOV | (sign ? CC_L : CC_B)), RAX, RDX);
+  e.rr2(TWOBYTE, (uint8_t)(CMOV | (sign ? CC_G : CC_A)), RAX, RCX);
+  // SO, XER's top bit (read already into so, when given: 0 or 1).
+  if (so >= 0) {
+    e.rr(MOV_TO, so, RDX);
+  } else {
+    e.mem2(TWOBYTE, MOVZX8, RDX, RDI, byteof(REG_XER - 1, 31));   // movzx edx,byte [xer+3]
+    e.shift(S_SHR, RDX, 7);
+  }
+  if (n) e.shift(S_SHL, RDX, n);
+  e.rr(OR_TO, RDX, RAX);
+  e.mem1(ARITH8_IMM8, A_AND, RDI, byteof(REG_CR - 1, sh)), e.b((uint8_t)~(0xFu << n));   // and byte [cr+k],~field
+  e.mem1(OR8_TO, RAX, RDI, byteof(REG_CR - 1, sh));                                    // or byte [cr+k],al
+}
+
+// XER's CA (bit 29) takes edx's low bit (the rest of edx 0); edx taken.
+void emitca(Emit &e) {
+  e.shift(S_SHL, RDX, 29 & 7);
+  e.mem1(ARITH8_IMM8, A_AND, RDI, byteof(REG_XER - 1, 29)), e.b((uint8_t)~(1u << (29 & 7)));
+  e.mem1(OR8_TO, RDX, RDI, byteof(REG_XER - 1, 29));
 }
 
 // A compare of op (X_CMPW to X_CMPLWI) of entry b with entry c or imm into
@@ -275,6 +313,48 @@ void emitcompare(Emit &e, unsigned op, unsigned b, unsigned c, uint32_t imm, uns
   if (op == X_CMPW || op == X_CMPLW) e.alu(CMP_FROM, RAX, c);
   else e.aluimm(A_CMP, RAX, imm);
   emitcrfield(e, op == X_CMPW || op == X_CMPWI, sh);
+}
+
+// A carrying add (X_ADDIC to X_SUBFME, ~rA for the subtracting forms) as
+// adc: the carry in is 0, 1 or XER's CA (bt), the second operand rB, the
+// immediate, 0 or -1; the sum into rD (left in eax), its carry into CA.
+void emitcarrying(Emit &e, uint8_t op, unsigned a, unsigned b, unsigned c, uint32_t imm) {
+  const bool sub = op == X_SUBFC || op == X_SUBFE || op == X_SUBFIC || op == X_SUBFZE || op == X_SUBFME;
+  const bool cain = op == X_ADDE || op == X_ADDZE || op == X_ADDME || op == X_SUBFE || op == X_SUBFZE || op == X_SUBFME;
+  e.loada(b);
+  if (sub) e.rr(UNARY, U_NOT, RAX);
+  if (cain) e.mem2(TWOBYTE, BITTEST_IMM8, B_BT, RDI, 4 * (REG_XER - 1)), e.b(29);   // bt dword [xer],29
+  else e.b(sub ? STC : CLC);
+  if (op == X_ADDC || op == X_ADDE || op == X_SUBFC || op == X_SUBFE) e.alu(ADC_FROM, RAX, c);
+  else e.aluimm(A_ADC, RAX, op == X_ADDIC || op == X_SUBFIC ? imm : op == X_ADDME || op == X_SUBFME ? ~0u : 0);
+  e.store(a, RAX);
+  e.setcc(CC_B, RDX), emitca(e);
+  e.held = (int)a;
+}
+
+// sraw: rS sign-extended to 64 bits and shifted by rB's low six bits (32 to
+// 63 leave the sign); CA when it was negative and a shift back differs.
+void emitsraw(Emit &e, unsigned a, unsigned b, unsigned c) {
+  e.load(RCX, c), e.aluimm(A_AND, RCX, 63);
+  e.mem1(MOVSXD, RAX, RDI, (int32_t)(4 * b), true);                 // movsxd rax,[b]
+  e.rr(MOV_TO, RAX, RDX, true), e.rr(SHIFT_CL, S_SAR, RAX, true);    // mov rdx,rax; sar rax,cl
+  e.rr(MOV_TO, RAX, R10, true), e.rr(SHIFT_CL, S_SHL, R10, true);    // mov r10,rax; shl r10,cl
+  e.rr(CMP_TO, RDX, R10, true), e.setcc(CC_NE, R10);                 // cmp r10,rdx; setne
+  e.shift(S_SHR, RDX, 31), e.rr(AND_TO, R10, RDX);
+  e.store(a, RAX);
+  emitca(e);
+  e.held = (int)a;
+}
+
+// The plain form of a record form (X_ADDDOT, ...; X_ADDICDOT), else X_EMPTY.
+uint8_t jitplainof(uint8_t op) {
+  static const uint8_t pairs[][2] = {{X_ADDDOT, X_ADD},     {X_SUBFDOT, X_SUBF},   {X_ANDDOT, X_AND},
+                                     {X_ORDOT, X_OR},       {X_XORDOT, X_XOR},     {X_RLWINMDOT, X_RLWINM},
+                                     {X_SRAWIDOT, X_SRAWI}, {X_NEGDOT, X_NEG},     {X_EXTSBDOT, X_EXTSB},
+                                     {X_EXTSHDOT, X_EXTSH}, {X_ADDICDOT, X_ADDIC}};
+  for (const auto &p : pairs)
+    if (p[0] == op) return p[1];
+  return X_EMPTY;
 }
 
 // The code of an instruction that touches registers alone; false for one
@@ -337,10 +417,10 @@ bool emitalu(Emit &e, uint8_t op, unsigned a, unsigned b, unsigned c, uint32_t i
       // CA when a negative value lost one bits: (bits lost) & (sign).
       e.loada(b);
       e.rr(MOV_TO, RAX, RDX), e.aluimm(A_AND, RDX, (1u << (c & 31)) - 1), e.setcc(CC_NE, RDX);
-      e.rr(MOV_TO, RAX, RCX), e.shift(S_SHR, RCX, 31), e.rr(AND_TO, RCX, RDX), e.shift(S_SHL, RDX, 29);
+      e.rr(MOV_TO, RAX, RCX), e.shift(S_SHR, RCX, 31), e.rr(AND_TO, RCX, RDX);
       if (c & 31) e.shift(S_SAR, RAX, c & 31);
       e.store(a, RAX);
-      e.load(RCX, REG_XER - 1), e.aluimm(A_AND, RCX, ~0x20000000u), e.rr(OR_TO, RDX, RCX), e.store(REG_XER - 1, RCX);
+      emitca(e);
       e.held = (int)a;
       break;
     case X_SLW:
@@ -376,7 +456,40 @@ bool emitalu(Emit &e, uint8_t op, unsigned a, unsigned b, unsigned c, uint32_t i
       break;
     }
     case X_NOP: e.held = e.prev; break;
-    default: return false;
+    case X_ADDIC: case X_ADDC: case X_ADDE: case X_ADDZE: case X_ADDME:
+    case X_SUBFC: case X_SUBFE: case X_SUBFIC: case X_SUBFZE: case X_SUBFME: emitcarrying(e, op, a, b, c, imm); break;
+    case X_CNTLZW:
+      // 31 less the top bit's index; bsr sets ZF for 0, which gives 32.
+      e.rr(MOV_IMM32, MOV_IMM_EXT, RDX), e.d(~0u);                       // mov edx,-1
+      e.mem2(TWOBYTE, BSR, RAX, RDI, (int32_t)(4 * b));                  // bsr eax,[b]
+      e.rr2(TWOBYTE, CMOV | CC_E, RAX, RDX);                             // cmovz eax,edx
+      e.rr(UNARY, U_NEG, RAX), e.aluimm(A_ADD, RAX, 31), into(a);
+      break;
+    case X_SRAW: emitsraw(e, a, b, c); break;
+    case X_RLWIMI: {
+      const unsigned n = c & 31;
+      e.loada(b);
+      if (n) e.shift(S_ROL, RAX, n);
+      e.aluimm(A_AND, RAX, imm);
+      e.load(RDX, a), e.aluimm(A_AND, RDX, ~imm), e.rr(OR_TO, RDX, RAX);
+      into(a);
+      break;
+    }
+    default:
+      // A record form: its plain form, then CR0 from the result.
+      if (const uint8_t plain = jitplainof(op)) {
+        // (A carrying form writes CA beside SO: SO read first, so that
+        // reading it does not wait for that write.)
+        const bool carrying = plain == X_ADDIC;
+        if (carrying) e.mem2(TWOBYTE, MOVZX8, R10, RDI, byteof(REG_XER - 1, 31)), e.shift(S_SHR, R10, 7);
+        emitalu(e, plain, a, b, c, imm);
+        if (e.held != (int)a) e.load(RAX, a);
+        e.rr(TEST_TO, RAX, RAX);
+        emitcrfield(e, true, 28, carrying ? R10 : -1);
+        e.held = -1;
+        break;
+      }
+      return false;
   }
   return true;
 }
@@ -393,12 +506,20 @@ bool emitalu(Emit &e, uint8_t op, unsigned a, unsigned b, unsigned c, uint32_t i
 // after.
 void emitmem(Emit &e, const BlockInsn &x, unsigned size, int access, bool indexed, bool update, Exits &ex,
              int out, uint32_t &dsize) {
-  e.loada(x.b);
-  if (indexed) e.alu(ADD_FROM, RAX, x.c);
-  else if (x.imm) e.aluimm(A_ADD, RAX, x.imm);
-  // Out when the access begins in the watched span (SimPlain::plain).
-  e.rr(MOV_TO, RAX, RDX), e.mem1(SUB_FROM, RDX, RBX, (int32_t)offsetof(JitRun, plainlow));   // mov edx,eax; sub edx,[plainlow]
-  e.mem1(CMP_FROM, RDX, RBX, (int32_t)offsetof(JitRun, plainsize)), ex.jcc(e, CC_B, out);  // cmp edx,[plainsize]; jb out
+  if (!indexed && e.prevbase == (int)x.b) {
+    // eax holds the base plus the last access's displacement.
+    if (x.imm != e.prevoff) e.aluimm(A_ADD, RAX, x.imm - e.prevoff);
+    e.prev = -1;
+  } else {
+    e.loada(x.b);
+    if (indexed) e.alu(ADD_FROM, RAX, x.c);
+    else if (x.imm) e.aluimm(A_ADD, RAX, x.imm);
+  }
+  // Out when the access begins in the watched span (SimPlain::plain; r14
+  // holds its start negated, ebp its size).
+  static const uint8_t lea[] = {LEA};
+  e.indexed(lea, 1, RDX, RAX, R14);                                                     // lea edx,[rax+r14]
+  e.rr(CMP_TO, RBP, RDX), ex.jcc(e, CC_B, out);                                        // cmp edx,ebp; jb out
   // Forward jumps within the access: jcc (or jmp without cc) to a place
   // written later (land).
   auto ahead = [&e](int cc) {
@@ -423,21 +544,26 @@ void emitmem(Emit &e, const BlockInsn &x, unsigned size, int access, bool indexe
     e.aluimm(A_CMP, RCX, MEMBLOCKSIZE - size);
   };
   auto directdata = [&] { e.indexeddisp(MOV_FROM, R11, R15, RDX, near(&entry0.data), true); };   // mov r11,[r15+rdx+data]
-  // A load tries the map first, then the block found last. A store tries
-  // them the other way: its map entry is empty while the block holds kept
-  // code, and a store beside the code runs in place by the block found last.
+  // The block found last first when, as x is translated, the map does not
+  // hold it, such as data beside code (a store's map entry is empty while
+  // the block holds kept code, and a store beside the code runs in place
+  // by the block found last); else the map first. A store whose block
+  // found last is not known takes the block first.
   const bool store = access == KEPT_STORE;
+  const bool known = x.dblock && x.dtake == keptdatatakes;
+  const SimPlainBlock *const entry = known ? &simplainof(x.dblock->addr) : nullptr;
+  const bool last = entry ? (store ? entry->storetag : entry->tag) != x.dblock->addr : store;
   uint8_t *direct = nullptr;
-  if (!store) directmap(), direct = ahead(CC_BE);   // jbe direct
+  if (!last) directmap(), direct = ahead(CC_BE);   // jbe direct
   // The data block x found last, while the take holds.
   e.g1(CMP_FROM, R9, &x.dtake, true);               // cmp r9,[dtake]
-  uint8_t *const stale = store ? ahead(CC_NE) : nullptr;
-  if (!store) ex.jcc(e, CC_NE, out);
+  uint8_t *const stale = last ? ahead(CC_NE) : nullptr;
+  if (!last) ex.jcc(e, CC_NE, out);
   e.g1(MOV_FROM, R10, &x.dblock, true);             // mov r10,[dblock]
   e.rr(MOV_TO, RAX, RCX), e.mem1(SUB_FROM, RCX, R10, (int32_t)offsetof(MemBlock, addr));
   e.aluimm(A_CMP, RCX, MEMBLOCKSIZE - size);
-  uint8_t *const elsewhere = store ? ahead(CC_A) : nullptr;
-  if (!store) ex.jcc(e, CC_A, out);
+  uint8_t *const elsewhere = last ? ahead(CC_A) : nullptr;
+  if (!last) ex.jcc(e, CC_A, out);
   if (store) {
     // Out in front of a store that reaches bytes kept code was decoded from.
     static const uint8_t cmpb[] = {ARITH8_IMM8}, cmpd[] = {ARITH_IMM8};
@@ -454,7 +580,7 @@ void emitmem(Emit &e, const BlockInsn &x, unsigned size, int access, bool indexe
   if (store) e.mem1(MOV8_IMM, MOV_IMM_EXT, R10, (int32_t)offsetof(MemBlock, state)), e.b(3);
   e.mem1(MOV_FROM, R11, R10, (int32_t)offsetof(MemBlock, data), true);
   uint8_t *const found = ahead(-1);                 // jmp access
-  if (store) {
+  if (last) {
     land(stale), land(elsewhere);
     directmap(), ex.jcc(e, CC_A, out);              // ja out
   } else {
@@ -479,6 +605,7 @@ void emitmem(Emit &e, const BlockInsn &x, unsigned size, int access, bool indexe
     if (size == 4) e.b(TWOBYTE), e.b(BSWAP | (RDX & 7)), e.indexed(movd, 1, RDX, R11, RCX);
   }
   if (update) e.store(x.b, RAX), e.held = x.b;
+  else if (!indexed && (access == KEPT_STORE || x.a != x.b)) e.heldbase = x.b, e.heldoff = x.imm;
 }
 
 // The counters after the block's branch or end mark x, taken (a cycle more)
@@ -503,6 +630,22 @@ void emitmoves(Emit &e, const JitMove &first, const void *fresh, const JitMove &
   if (same) same[-1] = (uint8_t)(e.p - same);
   e.g1(MOV_IMM32, MOV_IMM_EXT, &jitlines.line), e.d(last.line1);
   emitmov64(e, RAX, (uint64_t)(uintptr_t)last.line), e.g1(MOV_TO, RAX, &jitlines.last, true);
+}
+
+// The group handler of x's kept entry (one that touches registers alone,
+// keptregsalone) called in place: the code's registers that the call may
+// change kept on the stack (aligned to 16 for it), and the cycles the
+// handler counts beyond one added to the counter.
+void emitgroup(Emit &e, const BlockInsn &x) {
+  e.b(PUSH | (RDI & 7)), e.b(PUSH | (RSI & 7)), e.b(REX_B), e.b(PUSH | (R8 & 7)), e.b(REX_B), e.b(PUSH | (R9 & 7));
+  e.rr(ARITH_IMM8, A_SUB, RSP, true), e.b(8);
+  emitmov64(e, RDI, (uint64_t)(uintptr_t)x.e);
+  emitmov64(e, RAX, (uint64_t)(uintptr_t)&jitgroup);
+  e.rr(INCDEC, I_CALL, RAX);   // call rax
+  e.rr(ARITH_IMM8, A_ADD, RSP, true), e.b(8);
+  e.b(REX_B), e.b(POP | (R9 & 7)), e.b(REX_B), e.b(POP | (R8 & 7)), e.b(POP | (RSI & 7)), e.b(POP | (RDI & 7));
+  e.rr(ADD_TO, RAX, R12);   // add r12d,eax
+  e.held = -1;
 }
 
 // For a stop with block hooks, a run of the block ended with extra cycles
@@ -655,7 +798,7 @@ void emitcrossing(Emit &e, Exits &ex, const BlockInsn &x, uint32_t pc, int out, 
 // the way is linked (found good since jitepoch last moved), else when it
 // holds (the block the one noted, unchanged, with code; in another page,
 // noted in this run), which links it; a way into another page goes on
-// across (emitcrossing). Else back to the runner. A bdnz to the block's own
+// across (emitcrossing). Else back to the runner. A branch back to the block's own
 // start goes on there while the count allows.
 void emitway(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, unsigned way, uint32_t pc,
              const uint8_t *start, uint32_t dsize) {
@@ -664,11 +807,14 @@ void emitway(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, unsigne
   KeptBlock::Way *const w = &k.way[way];
   const int out = ex.add({&k, &x, w, pc, 1});
   e.rr(CMP_TO, R13, R8);   // cmp r8d,r13d
-  ex.jcc(e, CC_AE, out);   // jae: the count's end is near
-  if (taken && (x.op == X_LOOPBDNZ || x.op == X_LAPS)) {
-    e.b(JMP32), e.d(0), Exits::patch(e.p - 4, start);
+  if (taken && pc == k.pc) {
+    // Back to its own start (a bdnz or bc loop): jb again while the count
+    // allows. (Its code holds: what could change its page leaves first.)
+    e.b(TWOBYTE), e.b(JCC32 | CC_B), e.d(0), Exits::patch(e.p - 4, start);
+    ex.jmp(e, out);
     return;
   }
+  ex.jcc(e, CC_AE, out);   // jae: the count's end is near
   const bool across = ((pc ^ k.pc) & ~(uint32_t)(MEMBLOCKSIZE - 1)) != 0;
   e.g1(MOV_FROM, RAX, &jitepoch), e.g1(CMP_FROM, RAX, &w->linked);
   e.b(TWOBYTE), e.b(JCC32 | CC_NE);   // jne: not linked
@@ -791,7 +937,7 @@ bool emitend(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int fro
       break;
     case X_BTRUE:
     case X_BFALSE:
-      e.mem1(UNARY, U_TEST, RDI, 4 * (REG_CR - 1)), e.d(1u << x.b);   // test dword [cr],bit
+      e.mem1(UNARY8, U_TEST, RDI, byteof(REG_CR - 1, x.b)), e.b((uint8_t)(1u << (x.b & 7)));   // test byte [cr+k],bit
       branch(x.op == X_BTRUE ? CC_E : CC_NE);
       break;
     case X_JUMP:
@@ -824,7 +970,7 @@ bool emitblock(Emit &e, const KeptBlock &k, const uint8_t *back, uint8_t *&body)
   // start first (the runner's entry, body, leaves that to the stop).
   if (jit.line && jit.line->start.line) emitmoves(e, jit.line->start, nullptr, jit.line->start);
   body = e.p;
-  e.held = -1;
+  e.held = -1, e.heldbase = -1;
   uint32_t dsize = 0;
   unsigned i = 0;
   for (; i < k.n; i++) {
@@ -832,6 +978,7 @@ bool emitblock(Emit &e, const KeptBlock &k, const uint8_t *back, uint8_t *&body)
     const uint8_t op = x.op;
     if (op == X_ON) continue;
     e.prev = e.held, e.held = -1;
+    e.prevbase = e.heldbase, e.prevoff = e.heldoff, e.heldbase = -1;
     if (op >= X_CMPBTRUE && op < X_CMPBFALSE + 4) {
       // A compare that runs with the bc after it; the bc ends the block.
       emitcompare(e, X_CMPW + ((op - X_CMPBTRUE) & 3), x.b, x.c, x.imm, x.a);
@@ -850,6 +997,12 @@ bool emitblock(Emit &e, const KeptBlock &k, const uint8_t *back, uint8_t *&body)
     break;
       KEPT_MEM_OPS(JIT_MEM_CASE)
 #undef JIT_MEM_CASE
+      case X_GROUP:
+        // (A stop with block hooks books a block's extra cycles at its end:
+        // a handler's divide is asked about one by one, threaded.)
+        done = !jit.line && keptregsalone(*x.e);
+        if (done) emitgroup(e, x);
+        break;
       default: done = op < X_B && emitalu(e, op, x.a, x.b, x.c, x.imm);
     }
     if (!done) break;
@@ -872,8 +1025,10 @@ bool emitblock(Emit &e, const KeptBlock &k, const uint8_t *back, uint8_t *&body)
 void emitentry(Emit &e) {
   jit.enter = e.p;
   e.b(PUSH | (RBX & 7)), e.b(REX_B), e.b(PUSH | (R12 & 7)), e.b(REX_B), e.b(PUSH | (R13 & 7)), e.b(REX_B);
-  e.b(PUSH | (R15 & 7));
+  e.b(PUSH | (R15 & 7)), e.b(PUSH | (RBP & 7)), e.b(REX_B), e.b(PUSH | (R14 & 7));
   e.rr(MOV_TO, RDI, RBX, true), e.rr(MOV_TO, RSI, RAX, true), e.rr(MOV_TO, RDX, RDI, true);
+  e.mem1(MOV_FROM, R14, RBX, (int32_t)offsetof(JitRun, plainlow)), e.rr(UNARY, U_NEG, R14);
+  e.mem1(MOV_FROM, RBP, RBX, (int32_t)offsetof(JitRun, plainsize));
   e.rex(true, 0, R15), e.b(MOV_IMM64 | (R15 & 7)), e.q((uint64_t)(uintptr_t)anchor());
   e.mem1(MOV_FROM, R8, RBX, (int32_t)offsetof(JitRun, n)), e.mem1(MOV_FROM, R13, RBX, (int32_t)offsetof(JitRun, nlimit));
   e.mem1(MOV_FROM, R12, RBX, (int32_t)offsetof(JitRun, clock)), e.mem1(MOV_FROM, RSI, RBX, (int32_t)offsetof(JitRun, uses));
@@ -882,6 +1037,7 @@ void emitentry(Emit &e) {
   jit.back = e.p;
   e.mem1(MOV_TO, R8, RBX, (int32_t)offsetof(JitRun, n)), e.mem1(MOV_TO, R12, RBX, (int32_t)offsetof(JitRun, clock));
   e.mem1(MOV_TO, RSI, RBX, (int32_t)offsetof(JitRun, uses));
+  e.b(REX_B), e.b(POP | (R14 & 7)), e.b(POP | (RBP & 7));
   e.b(REX_B), e.b(POP | (R15 & 7)), e.b(REX_B), e.b(POP | (R13 & 7)), e.b(REX_B), e.b(POP | (R12 & 7));
   e.b(POP | (RBX & 7)), e.ret();
   while ((uintptr_t)e.p & 15) e.b(INT3);

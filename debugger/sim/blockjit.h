@@ -30,6 +30,8 @@
 //   r12d      the cycle counter (JitRun::clock)       yes
 //   esi       the use counter (JitRun::uses)          yes
 //   r9        the runner's take (JitRun::take)        yes
+//   r14d      the watched span's start, negated       yes
+//   ebp       the watched span's size                 yes
 //   rax       the value of the register held last     no (Emit::held)
 //   rcx, rdx, r10, r11   at will                      no
 // An exit leaves the record's address in rax for the way back.
@@ -64,9 +66,13 @@ extern uint32_t jithot;
 // The code space a run fills before all code is dropped and made afresh:
 // all of it, but a test may make it small to fill it soon.
 extern size_t jitspacelimit;
+// Whether the block k, without code yet, turns hot at this run (its heat
+// counted): at jithot runs, twice as many for each time it was made again
+// after its code was made (KeptBlock::remade).
+__attribute__((always_inline)) inline bool keptheated(const KeptBlock &k) { return ++k.heat >= jithot << k.remade; }
 __attribute__((always_inline)) inline const void *keptjit(const KeptBlock &k) {
   if (__builtin_expect((uintptr_t)k.jit > 1, 1)) return k.jit;
-  if (k.jit || ++k.heat < jithot) return nullptr;
+  if (k.jit || !keptheated(k)) return nullptr;
   return jitmake(k);
 }
 
@@ -115,7 +121,7 @@ const void *jitmakeline(const KeptBlock &k, const JitLinePlan *plan);
 template <class Plan>
 __attribute__((always_inline)) inline const void *keptjitline(const KeptBlock &k, Plan &&plan) {
   if (__builtin_expect((uintptr_t)k.jit > 1, 1)) return k.jitbody;
-  if (k.jit || ++k.heat < jithot) return nullptr;
+  if (k.jit || !keptheated(k)) return nullptr;
   JitLinePlan p;
   if (!plan(p)) return jitmakeline(k, nullptr);
   return jitmakeline(k, &p) ? k.jitbody : nullptr;

@@ -405,6 +405,22 @@ struct KeptRunner {
     pc = x->next, w = &k->way[1];
     return Lap::ended;
   }
+  // Whether the loop's block k, going round again without host code yet,
+  // turns hot at this lap: each lap counted down counts as a run toward
+  // jithot (else a loop run in one stretch would stay threaded). Once hot,
+  // the laps counted down are added (with block hooks, handed to the stop)
+  // and pc is the loop's start again, for its code to go on from there.
+  __attribute__((always_inline)) bool hot() {
+    if (k->jit || !keptheated(*k)) return false;
+    if constexpr (hooks) {
+      foldlaps();
+    } else {
+      addlaps(lapsmax - lapsleft);
+      lapsleft = lapsmax = 0;
+    }
+    pc = x->imm, w = &k->way[0];
+    return true;
+  }
   // The next block of the page straight on from pc (keptstraight).
   __attribute__((always_inline)) bool straight(const void *const *runs) {
     return keptstraight(k, pc, n, nlimit, base, page, s.gen, runs);
@@ -607,7 +623,9 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
             if constexpr (hooks) {
               if (__builtin_expect(lapsleft != 0, 1)) {
                 --lapsleft;
-                goto rerun;
+                if (!run.hot()) goto rerun;
+                if (n < nlimit) goto block;
+                goto counted;
               }
               run.foldlaps();
             }
@@ -616,9 +634,9 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
             if constexpr (!Blocks)
               if (run.endstops()) goto stopped;
             if (__builtin_expect(n < nlimit, 1)) {
-              // (A block with host code goes on in it.)
+              // (A block with host code, or turning hot here, goes on in it.)
               if constexpr (hooks)
-                if (quiet && (uintptr_t)k->jit <= 1) {
+                if (quiet && (uintptr_t)k->jit <= 1 && (k->jit || !keptheated(*k))) {
                   // Its next laps may be counted down (see lapsleft).
                   if (stop.lapping(k)) run.lapsleft = run.lapsmax = (nlimit - n) >> 4;
                   goto rerun;
@@ -633,7 +651,9 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
         t_laps:
           // The bdnz of a block of X_LAPS.
           switch (run.lap(r)) {
-            case Runner::Lap::again: goto threaded;
+            case Runner::Lap::again:
+              if (run.hot()) goto rerun;
+              goto threaded;
             case Runner::Lap::counted: goto counted;
             case Runner::Lap::ended: goto ended;
           }

@@ -539,6 +539,15 @@ const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page, const void *const
       return &k;
     }
   }
+  // A block made again at pc in the same run after its code was made (a
+  // program that patches its code) waits twice as long for its code each
+  // time: made at every patch, code would cost more than the runs between
+  // patches save. (Made again in a later run, it waits half as long.)
+  const bool again = n && k.pc == pc && k.runs == runs && k.n;
+  if (!again) k.remade = 0;
+  else if (k.madein != coderun) k.remade = (uint8_t)(k.remade ? k.remade - 1 : 0);
+  else if ((uintptr_t)k.jit > 1) k.remade = (uint8_t)std::min(k.remade + 1, (int)KEPTREMADEMAX);
+  k.madein = coderun;
   k.pc = pc, k.gen = pagegen[pageat], k.runs = runs, k.made = nextmade();
   k.slot = (uint32_t)(&k - keptblocks);
   k.page = pageat;
@@ -748,6 +757,8 @@ __attribute__((noinline)) void keptbound(uint32_t bound) {
   for (int i = 0; i < NCODEPAGES; i++) emptypage(i);
   dcachebound = bound;
 }
+
+const DecodeState &keptdecode(const ExecEntry &e) { return dstate[&e - dcache]; }
 
 // The handler of a kept decode without a case of its own.
 uint32_t rungeneric(const ExecEntry &e) {

@@ -597,23 +597,66 @@ inline bool use(ExecEntry &e, uint8_t op, uint8_t a, uint8_t b = 0, uint8_t c = 
 
 }  // namespace
 
-// The frequent instructions of compiled code: record, overflow and carrying
-// forms stay with the group handlers.
+namespace {
+bool fastplain(const DecodeState &s, ExecEntry &e);
+// The record form of a plain op, or X_EMPTY when it has none of its own.
+uint8_t dotform(uint8_t op) {
+  static const uint8_t dots[][2] = {{X_ADD, X_ADDDOT},     {X_SUBF, X_SUBFDOT},   {X_AND, X_ANDDOT},
+                                    {X_OR, X_ORDOT},       {X_XOR, X_XORDOT},     {X_RLWINM, X_RLWINMDOT},
+                                    {X_SRAWI, X_SRAWIDOT}, {X_NEG, X_NEGDOT},     {X_EXTSB, X_EXTSBDOT},
+                                    {X_EXTSH, X_EXTSHDOT}, {X_ADDIC, X_ADDICDOT}};
+  for (const auto &d : dots)
+    if (d[0] == op) return d[1];
+  return X_EMPTY;
+}
+}  // namespace
+
+bool keptregsalone(const ExecEntry &e) {
+  const DecodeState &s = keptdecode(e);
+  if (keptop(e) != X_GROUP || !fastbuiltin(s.group) || s.memslot != 0xFF) return false;
+  for (int i = 0; i < s.nops; i++)
+    if (s.opclass[i] == OPC_ADDR) return false;
+  switch (s.group) {
+    case GRP_ADD: case GRP_SUB: case GRP_LOGICAL: case GRP_VLEBIT: case GRP_COMPARE: case GRP_NEGATE:
+    case GRP_EXTEND: case GRP_MULDIV: case GRP_ROTATE: case GRP_MOVE:
+      return true;
+    case GRP_SYSTEM: return s.op == O_CNTLZW || s.op == O_MCRXR;
+    default: return false;
+  }
+}
+
+// The frequent instructions of compiled code, their carrying forms and the
+// record forms of the most frequent; the overflow forms stay with the group
+// handlers.
 bool fastop(const DecodeState &s, ExecEntry &e) {
   if (s.rec16 || !fastbuiltin(s.group) || (s.flags & OPF_OE)) return false;
+  if (!(s.flags & OPF_RC)) return fastplain(s, e);
+  // andi. and andis.: the record forms compilers test bits with.
+  const Op o = (Op)s.op;
+  if (s.group == GRP_LOGICAL && (o == O_AND || o == O_ANDIS) && s.nops == 3 && gpr(s, 0) && gpr(s, 1) &&
+      s.opclass[2] == OPC_IMM)
+    return use(e, X_ANDIDOT, gx(s, 0), gx(s, 1), 0, o == O_ANDIS ? s.opvalue[2] << 16 : s.opvalue[2]);
+  // Another: the plain form's op made its record form, where it has one.
+  ExecEntry plain = e;
+  if (!fastplain(s, plain)) return false;
+  const uint8_t dot = dotform(keptop(plain));
+  return dot != X_EMPTY && use(e, dot, plain.a, plain.b, plain.c, plain.imm);
+}
+
+namespace {
+bool fastplain(const DecodeState &s, ExecEntry &e) {
   Op o = (Op)s.op;
   bool regs3 = s.nops == 3 && gpr(s, 0) && gpr(s, 1) && gpr(s, 2);
   bool regimm = s.nops == 3 && gpr(s, 0) && gpr(s, 1) && s.opclass[2] == OPC_IMM;
+  bool regs2 = s.nops == 2 && gpr(s, 0) && gpr(s, 1);
   uint8_t a = gx(s, 0);
-  if (s.flags & OPF_RC) {
-    // andi. and andis.: the record forms compilers test bits with.
-    if (s.group == GRP_LOGICAL && (o == O_AND || o == O_ANDIS) && regimm)
-      return use(e, X_ANDIDOT, a, gx(s, 1), 0, o == O_ANDIS ? s.opvalue[2] << 16 : s.opvalue[2]);
-    return false;
-  }
   switch (s.group) {
     case GRP_ADD:
       if (o == O_ADD && regs3) return use(e, X_ADD, a, gx(s, 1), gx(s, 2));
+      if (o == O_ADDC && regs3) return use(e, X_ADDC, a, gx(s, 1), gx(s, 2));
+      if (o == O_ADDE && regs3) return use(e, X_ADDE, a, gx(s, 1), gx(s, 2));
+      if (o == O_ADDIC && regimm && !(s.flags & OPF_UPDATE)) return use(e, X_ADDIC, a, gx(s, 1), 0, s.opvalue[2]);
+      if ((o == O_ADDZE || o == O_ADDME) && regs2) return use(e, o == O_ADDZE ? X_ADDZE : X_ADDME, a, gx(s, 1));
       if ((o == O_ADDI || o == O_ADDIS) && regimm) {
         uint32_t imm = o == O_ADDIS ? s.opvalue[2] << 16 : s.opvalue[2];
         // (rA|0): r0 as the base reads 0.
@@ -623,6 +666,10 @@ bool fastop(const DecodeState &s, ExecEntry &e) {
       return false;
     case GRP_SUB:
       if (o == O_SUBF && regs3) return use(e, X_SUBF, a, gx(s, 1), gx(s, 2));
+      if (o == O_SUBFC && regs3) return use(e, X_SUBFC, a, gx(s, 1), gx(s, 2));
+      if (o == O_SUBFE && regs3) return use(e, X_SUBFE, a, gx(s, 1), gx(s, 2));
+      if (o == O_SUBFIC && regimm) return use(e, X_SUBFIC, a, gx(s, 1), 0, s.opvalue[2]);
+      if ((o == O_SUBFZE || o == O_SUBFME) && regs2) return use(e, o == O_SUBFZE ? X_SUBFZE : X_SUBFME, a, gx(s, 1));
       return false;
     case GRP_LOGICAL: {
       if (!gpr(s, 0) || s.nops != 3) return false;
@@ -643,7 +690,10 @@ bool fastop(const DecodeState &s, ExecEntry &e) {
     case GRP_ROTATE:
       if (o == O_RLWINM && s.nops == 5 && gpr(s, 0) && gpr(s, 1) && s.opclass[2] == OPC_IMM)
         return use(e, X_RLWINM, a, gx(s, 1), (uint8_t)(s.opvalue[2] & 31), rotmask(s.opvalue[3], s.opvalue[4]));
+      if (o == O_RLWIMI && s.nops == 5 && gpr(s, 0) && gpr(s, 1) && s.opclass[2] == OPC_IMM)
+        return use(e, X_RLWIMI, a, gx(s, 1), (uint8_t)(s.opvalue[2] & 31), rotmask(s.opvalue[3], s.opvalue[4]));
       if (o == O_SRAW && regimm) return use(e, X_SRAWI, a, gx(s, 1), (uint8_t)(s.opvalue[2] & 31));
+      if (o == O_SRAW && regs3) return use(e, X_SRAW, a, gx(s, 1), gx(s, 2));
       if ((o == O_SLW || o == O_SRW) && regs3) return use(e, o == O_SLW ? X_SLW : X_SRW, a, gx(s, 1), gx(s, 2));
       return false;
     case GRP_NEGATE:
@@ -656,6 +706,7 @@ bool fastop(const DecodeState &s, ExecEntry &e) {
     case GRP_SYSTEM:
       // nop (ori r0,r0,0), which compilers place to align loops.
       if (!s.vle && s.value == 0x60000000) return use(e, X_NOP, 0);
+      if (o == O_CNTLZW && regs2) return use(e, X_CNTLZW, a, gx(s, 1));
       return false;
     case GRP_MOVE:
       if (s.nops != 1 || !gpr(s, 0)) return false;
@@ -720,3 +771,4 @@ bool fastop(const DecodeState &s, ExecEntry &e) {
       return false;
   }
 }
+}  // namespace

@@ -18,7 +18,9 @@
 // one; and a moved VLE boundary empties them all.
 // The instructions that touch registers alone, each with what it does to
 // the registers r with the operands a, b, c and imm, in the order of their
-// ops (X_ADD to X_EXTSH).
+// ops (X_ADD to X_RLWIMI). The carrying forms compute ~rA + rB + 1 and the
+// like as one 33-bit sum, whose carry is XER's CA; a name ending in DOT is
+// a record form (CR0 from the result).
 #define KEPT_ALU_OPS(X, a, b, c, imm)                                          \
   X(ADD, r[a] = r[b] + r[c])                                                   \
   X(ADDI, r[a] = r[b] + (imm))                                                 \
@@ -53,7 +55,31 @@
   X(EXTSH, r[a] = (uint32_t)(int32_t)(int16_t)r[b])                           \
   X(DIVW, r[a] = execfast::divw(r[b], r[c]))                                   \
   X(DIVWU, r[a] = r[c] ? r[b] / r[c] : r[b])                                   \
-  X(NOP, (void)r)
+  X(NOP, (void)r)                                                              \
+  X(ADDIC, execfast::addcarry(r, a, (uint64_t)r[b] + (imm)))                   \
+  X(ADDICDOT, execfast::addcarry(r, a, (uint64_t)r[b] + (imm)), execfast::setcr0(r[a])) \
+  X(ADDC, execfast::addcarry(r, a, (uint64_t)r[b] + r[c]))                     \
+  X(ADDE, execfast::addcarry(r, a, (uint64_t)r[b] + r[c] + execfast::carryin(r))) \
+  X(ADDZE, execfast::addcarry(r, a, (uint64_t)r[b] + execfast::carryin(r)))    \
+  X(ADDME, execfast::addcarry(r, a, (uint64_t)r[b] + 0xFFFFFFFFu + execfast::carryin(r))) \
+  X(SUBFC, execfast::addcarry(r, a, (uint64_t)(uint32_t)~r[b] + r[c] + 1))     \
+  X(SUBFE, execfast::addcarry(r, a, (uint64_t)(uint32_t)~r[b] + r[c] + execfast::carryin(r))) \
+  X(SUBFIC, execfast::addcarry(r, a, (uint64_t)(uint32_t)~r[b] + (imm) + 1))   \
+  X(SUBFZE, execfast::addcarry(r, a, (uint64_t)(uint32_t)~r[b] + execfast::carryin(r))) \
+  X(SUBFME, execfast::addcarry(r, a, (uint64_t)(uint32_t)~r[b] + 0xFFFFFFFFu + execfast::carryin(r))) \
+  X(ADDDOT, r[a] = r[b] + r[c], execfast::setcr0(r[a]))                        \
+  X(SUBFDOT, r[a] = r[c] - r[b], execfast::setcr0(r[a]))                       \
+  X(ANDDOT, r[a] = r[b] & r[c], execfast::setcr0(r[a]))                        \
+  X(ORDOT, r[a] = r[b] | r[c], execfast::setcr0(r[a]))                         \
+  X(XORDOT, r[a] = r[b] ^ r[c], execfast::setcr0(r[a]))                        \
+  X(RLWINMDOT, r[a] = execfast::rotl(r[b], c) & (imm), execfast::setcr0(r[a])) \
+  X(SRAWIDOT, execfast::srawi(r, a, b, c), execfast::setcr0(r[a]))             \
+  X(NEGDOT, r[a] = 0u - r[b], execfast::setcr0(r[a]))                          \
+  X(EXTSBDOT, r[a] = (uint32_t)(int32_t)(int8_t)r[b], execfast::setcr0(r[a]))  \
+  X(EXTSHDOT, r[a] = (uint32_t)(int32_t)(int16_t)r[b], execfast::setcr0(r[a])) \
+  X(CNTLZW, r[a] = r[b] ? (uint32_t)__builtin_clz(r[b]) : 32u)                 \
+  X(SRAW, execfast::sraw(r, a, r[b], r[c] & 63))                               \
+  X(RLWIMI, r[a] = (execfast::rotl(r[b], c) & (imm)) | (r[a] & ~(imm)))
 // The loads and stores that run in place when their data lies in a block of
 // a recent access: each with its size in bytes, what it does (KEPT_LOAD,
 // KEPT_LOADSIGNED or KEPT_STORE: rD/rS in a), its effective address (DISP: the
@@ -201,7 +227,8 @@ __attribute__((always_inline)) inline ExecEntry *ranpage(uint32_t base) {
 // begins (the runner's table of them, by op): the runner goes from one
 // instruction to the next by that address, with no decision between them.
 // A block made for another runner is made again.
-enum { BLOCKMAX = 16, NKEPTBLOCKS = 8192 };
+// (KEPTREMADEMAX: the most doublings of a block's wait for its code, KeptBlock::remade.)
+enum { BLOCKMAX = 16, NKEPTBLOCKS = 8192, KEPTREMADEMAX = 10 };
 // The block ops: the entries' ops, a bdnz back to its block's first
 // instruction (X_LAPS when all the others touch registers alone), and a bc that tests a CR bit alone (without link), taken
 // when the bit is set (X_BTRUE) or clear, with the bit's shift in b; and a
@@ -254,6 +281,12 @@ struct KeptBlock {
   // block's code goes on into it (blockjit.h: JitLinePlan::start).
   mutable const void *jitbody;
   mutable uint32_t heat;       // its runs while it has no code yet (blockjit.h)
+  // The times it was made again at pc in the run it was made in (coderun
+  // then: madein) after its code was made (its instructions written over):
+  // its code then waits for jithot << remade runs (blockjit.h). One made
+  // again in another run (a program loaded afresh) counts one less.
+  uint8_t remade;
+  uint32_t madein;
   // The blocks a run went on to last from this one, by way out: its branch
   // taken (0), or on to the address after its last instruction (1). One
   // holds while its made is the one noted and its gen its page's (none
@@ -348,6 +381,12 @@ bool keptbuiltin(void);
 // Runs a kept entry of op X_GROUP: its group's handler with the full decode.
 // Answers the PC after it.
 uint32_t rungeneric(const ExecEntry &e);
+// The full decode kept beside the entry e.
+const DecodeState &keptdecode(const ExecEntry &e);
+// Whether the group's handler of the kept entry e (X_GROUP) touches the
+// registers alone: no memory, no branch, nothing of the host's. Host code
+// calls such a handler in place.
+bool keptregsalone(const ExecEntry &e);
 
 namespace execfast {
 
@@ -399,6 +438,21 @@ __attribute__((always_inline)) inline void srawi(uint32_t *r, unsigned a, unsign
   const bool ca = (int32_t)v < 0 && n && (v & ((1u << n) - 1)) != 0;
   r[a] = (uint32_t)((int32_t)v >> n);
   XER() = ca ? XER() | XER_CA : XER() & ~XER_CA;
+}
+
+// XER's CA as a carry into a sum; a 33-bit sum into r[a], its carry into CA.
+__attribute__((always_inline)) inline uint32_t carryin(const uint32_t *r) { return r[REG_XER - 1] >> 29 & 1; }
+__attribute__((always_inline)) inline void addcarry(uint32_t *r, unsigned a, uint64_t sum) {
+  r[a] = (uint32_t)sum;
+  r[REG_XER - 1] = sum >> 32 ? r[REG_XER - 1] | XER_CA : r[REG_XER - 1] & ~XER_CA;
+}
+// sraw: v shifted right arithmetically by n (0 to 63: 32 on leave only the
+// sign); CA when a negative v lost one bits.
+__attribute__((always_inline)) inline void sraw(uint32_t *r, unsigned a, uint32_t v, unsigned n) {
+  const bool neg = (int32_t)v < 0;
+  const bool ca = neg && (n > 31 || (n && (v & ((1u << n) - 1)) != 0));
+  r[a] = n > 31 ? (neg ? 0xFFFFFFFFu : 0) : (uint32_t)((int32_t)v >> n);
+  r[REG_XER - 1] = ca ? r[REG_XER - 1] | XER_CA : r[REG_XER - 1] & ~XER_CA;
 }
 
 // Branches: BO in a, BI in b, link in c.

@@ -90,6 +90,9 @@ void put(uint32_t addr, const std::vector<uint32_t> &words) {
   }
 }
 
+// bdnz to the instruction n words back.
+constexpr uint32_t bdnzback(uint32_t n) { return 0x42000000 | ((0x10000 - 4 * n) & 0xFFFC); }
+
 struct Sim : ::testing::Test {
   // What the host sees after a run to the unknown instruction from the state
   // start makes: one instruction at a time ([0]) and as the simulator runs.
@@ -156,6 +159,72 @@ TEST_F(Sim, LoopRunsWithCyclesAndLookups) {
   EXPECT_LE(misses, 3);
   EXPECT_EQ(illegal, 0xFFFFFFFFu);
   EXPECT_EQ(illegalat, 0x1018u);
+}
+
+// Loops of the record and carrying forms (a string hash's addic. ; bne, a
+// 64-bit add's addc ; adde, the shifts and rotates, a handler of registers
+// alone that has no form of its own) stay in their host code from lap to
+// lap, and end as one instruction at a time ends them.
+TEST_F(Sim, RecordAndCarryingFormsStayInHostCode) {
+  const struct {
+    const char *name;
+    std::vector<uint32_t> body;   // the loop's body before its branch back
+    bool bdnz;                    // bdnz back, else bne back
+  } cases[] = {
+      // addi r3,r3,7; xor r4,r4,r3; addic. r5,r5,-1
+      {"addic. ; bne", {0x38630007, 0x7C841A78, 0x34A5FFFF}, false},
+      // addc r6,r6,r3; adde r7,r7,r4; subfc r8,r3,r6; subfe r9,r4,r7; subfic r10,r3,9; addze r11,r11; addme r0,r6;
+      // subfze r6,r6; subfme r7,r7; addic r4,r4,0x7001; addi r3,r3,-0x1235
+      {"carrying", {0x7CC61814, 0x7CE72114, 0x7D033010, 0x7D243910, 0x21430009, 0x7D6B0194, 0x7C0601D4,
+                    0x7CC60190, 0x7CE701D0, 0x30847001, 0x3863EDCB}, true},
+      // sraw r5,r3,r4; cntlzw r6,r5; rlwimi r7,r3,5,8,19; srawi. r8,r3,3; rlwinm. r9,r4,4,0,27; or. r10,r5,r6;
+      // subf. r11,r5,r6; neg. r0,r8; extsb. r6,r7; extsh. r5,r4; and. r6,r6,r3; xor. r7,r7,r9; add. r8,r8,r9;
+      // mulhwu. r9,r3,r4 (its handler, called in place); addi r3,r3,0x1357; addi r4,r4,1
+      {"record, shifts", {0x7C652630, 0x7CA60034, 0x50672A26, 0x7C681E71, 0x54892037, 0x7CAA3379, 0x7D653051,
+                          0x7C0800D1, 0x7CE60775, 0x7C850735, 0x7CC61839, 0x7CE74A79, 0x7D084A15, 0x7D232017,
+                          0x38631357, 0x38840001}, true},
+  };
+  for (const auto &c : cases) {
+    // li r12,3000; mtctr r12; li r5,3000; loop: the body; bdnz or bne loop; (unknown)
+    std::vector<uint32_t> code = {0x39800BB8, 0x7D8903A6, 0x38A00BB8};
+    code.insert(code.end(), c.body.begin(), c.body.end());
+    const uint32_t back = (uint32_t)c.body.size();
+    code.push_back(c.bdnz ? bdnzback(back) : 0x40820000 | ((0x10000 - 4 * back) & 0xFFFC));
+    code.push_back(0);
+    auto views = bothways([&] {
+      put(0x1000, code);
+      regs[REG_PC - 1] = 0x1000, regs[3] = 0x9E3779B9, regs[4] = 0xFFFFFFF0, regs[REG_XER - 1] = 0x20000000;
+      jitcounts = {};
+    });
+    EXPECT_EQ(views[1], views[0]) << c.name;
+#if defined(__x86_64__) && defined(__linux__)
+    EXPECT_LE(jitcounts.entries, 8u) << c.name << ": in front of a group's handler "
+                                     << jitcounts.before[X_GROUP] << ", after " << jitcounts.after;
+#endif
+  }
+}
+
+// A program that patches an instruction of its inner loop every 200 laps
+// (its block made again at each patch): the block is translated again only
+// while that pays, each time after twice as many runs as the time before,
+// so that a few blocks are translated for 500 patches, not one a patch.
+// It ends as one instruction at a time ends it.
+TEST_F(Sim, CodePatchedOftenIsTranslatedAgainOnlyOnceHotAgain) {
+  // li r5,500; mtctr r5; li r9,patch; lis r10,0x3863; outer: addi r10,r10,1;
+  // stw r10,0(r9); li r6,200; inner: xor r4,r4,r3; patch: addi r3,r3,0;
+  // addi r7,r7,1; addic. r6,r6,-1; bne inner; bdnz outer; (unknown)
+  const uint32_t madebefore = jitblocksmade;
+  auto views = bothways([] {
+    put(0x1000, {0x38A001F4, 0x7CA903A6, 0x39201020, 0x3D403863, 0x394A0001, 0x91490000, 0x38C000C8, 0x7C841A78,
+                 0x38630000, 0x38E70001, 0x34C6FFFF, 0x4082FFF0, bdnzback(8), 0});
+    regs[REG_PC - 1] = 0x1000;
+    jithot = 32;
+  });
+  EXPECT_EQ(views[1], views[0]);
+  EXPECT_EQ(regs[3], 200u * (500 * 501 / 2));
+#if defined(__x86_64__) && defined(__linux__)
+  EXPECT_LE(jitblocksmade - madebefore, 24u);
+#endif
 }
 
 // A loop that goes from one page of code into another and back, with a
@@ -424,7 +493,7 @@ std::vector<uint32_t> program(std::mt19937 &rng, uint32_t base = 0x1000) {
   auto logical = [&](uint32_t op) { return op | src() << 21 | dst() << 16 | src() << 11; };
   auto plain = [&]() -> uint32_t {
     uint32_t d = 4 * pick(0xF0);
-    switch (pick(37)) {
+    switch (pick(53)) {
       case 0: return rrr(0x7C000214);                                      // add
       case 1: return logical(0x7C000278);                                  // xor
       case 2: return rrr(0x7C000050);                                      // subf
@@ -436,9 +505,9 @@ std::vector<uint32_t> program(std::mt19937 &rng, uint32_t base = 0x1000) {
       case 8: return 0x54000000 | src() << 21 | dst() << 16 | pick(32) << 11 | pick(32) << 6 | pick(32) << 1;
       case 9: return 0x7C000000 | pick(8) << 23 | src() << 16 | src() << 11;    // cmpw
       case 10: return 0x2C000000 | pick(8) << 23 | src() << 16 | pick(0x10000);  // cmpwi
-      case 11: return 0x7C000670 | src() << 21 | dst() << 16 | pick(32) << 11;  // srawi (its group's handler)
-      case 12: return rrr(0x7C000014);                                     // addc (its group's handler)
-      case 13: return rrr(0x7C000215);                                     // add. (its group's handler)
+      case 11: return 0x7C000670 | src() << 21 | dst() << 16 | pick(32) << 11;  // srawi
+      case 12: return rrr(0x7C000014);                                     // addc
+      case 13: return rrr(0x7C000215);                                     // add.
       case 14: return 0x7C0902A6 | dst() << 21;                            // mfctr
       case 15: return 0x7C0802A6 | dst() << 21;                            // mflr
       case 16: return 0x80010000 | dst() << 21 | d;                        // lwz
@@ -461,6 +530,29 @@ std::vector<uint32_t> program(std::mt19937 &rng, uint32_t base = 0x1000) {
       case 33: return 0x28000000 | pick(8) << 23 | src() << 16 | pick(0x10000);  // cmplwi
       case 34: return logical(pick(2) ? 0x7C000078 : 0x7C0000F8);         // andc, nor
       case 35: return 0x68000000 | src() << 21 | dst() << 16 | pick(0x10000);   // xori
+      case 37: return (pick(2) ? 0x30000000 : 0x34000000) | dst() << 21 | src() << 16 | pick(0x10000);   // addic, addic.
+      case 38: return 0x20000000 | dst() << 21 | src() << 16 | pick(0x10000);   // subfic
+      // adde, subfc, subfe; addze, addme, subfze, subfme
+      case 39: return rrr((const uint32_t[]){0x7C000114, 0x7C000010, 0x7C000110}[pick(3)]);
+      case 40: return (const uint32_t[]){0x7C000194, 0x7C0001D4, 0x7C000190, 0x7C0001D0}[pick(4)] | dst() << 21 | src() << 16;
+      case 41: return rrr(0x7C000051);                                     // subf.
+      // and., or., xor.; cntlzw (rA, rS)
+      case 42: return pick(4) ? logical((const uint32_t[]){0x7C000039, 0x7C000379, 0x7C000279}[pick(3)])
+                              : 0x7C000034 | src() << 21 | dst() << 16;
+      case 52: return logical(0x7C000630);                                 // sraw (shifts of 32 to 63 too)
+      // rlwinm., rlwimi
+      case 43: return (pick(2) ? 0x54000001 : 0x50000000) | src() << 21 | dst() << 16 | pick(32) << 11 | pick(32) << 6 | pick(32) << 1;
+      case 44: return 0x7C000671 | src() << 21 | dst() << 16 | pick(32) << 11;   // srawi.
+      // neg. (rD, rA), extsb., extsh. (rA, rS)
+      case 45: return pick(3) ? (pick(2) ? 0x7C000775 : 0x7C000735) | src() << 21 | dst() << 16 : 0x7C0000D1 | dst() << 21 | src() << 16;
+      // Handlers of registers alone that host code calls: orc, eqv, nand, cntlzw., addo, divw.
+      case 46: return pick(4) ? logical((const uint32_t[]){0x7C000338, 0x7C000238, 0x7C0003B8}[pick(3)])
+                              : 0x7C000035 | src() << 21 | dst() << 16;
+      case 47: return rrr(pick(2) ? 0x7C000614 : 0x7C0003D7);
+      case 48: return 0x4C000182 | pick(32) << 21 | pick(32) << 16 | pick(32) << 11;   // crxor
+      case 49: return 0x7C000120 | src() << 21 | pick(256) << 12;              // mtcrf
+      case 50: return 0x4C000000 | pick(8) << 23 | pick(8) << 18;             // mcrf
+      case 51: return 0x5C000000 | src() << 21 | dst() << 16 | src() << 11 | pick(32) << 6 | pick(32) << 1;   // rlwnm
       default: return 0x7C000026 | dst() << 21;                            // mfcr
     }
   };
@@ -710,6 +802,32 @@ TEST_F(Sim, StopHooksAccountForEveryInstructionOnce) {
 #endif
 }
 
+// A loop of register instructions run in one stretch, at the default heat,
+// by decoderun and by a stop that takes blocks whole (as a go over line
+// records): its laps count as runs of its block, so it gets host code
+// after a few laps and runs there (a lap leaving the host code each time,
+// or none entering it, shows here), with the cycles of one at a time.
+TEST_F(Sim, ALoopInOneStretchTurnsHot) {
+  for (bool hooked : {false, true}) {
+    SetUp();
+    // li r5,10000; mtctr r5; loop: add r3,r3,r4; xor r4,r4,r3; addi r6,r6,1; bdnz loop; (unknown)
+    put(0x1000, {0x38a02710, 0x7ca903a6, 0x7c632214, 0x7c841a78, 0x38c60001, 0x4200fff4, 0});
+    regs[REG_PC - 1] = 0x1000, regs[4] = 1;
+    jithot = 32;
+    jitcounts = {};
+    const uint32_t madebefore = jitblocksmade;
+    const uint32_t n = hooked ? hookedrun(100000) : decoderun(100000);
+    EXPECT_EQ(n, 2u + 4 * 10000) << hooked;
+    EXPECT_EQ(regs[6], 10000u) << hooked;
+    EXPECT_EQ(cycles, n + 9999) << hooked;
+#if defined(__x86_64__) && defined(__linux__)
+    EXPECT_GE(jitblocksmade - madebefore, 1u) << hooked;
+    EXPECT_GE(jitcounts.entries, 1u) << hooked;
+    EXPECT_LE(jitcounts.entries, 4u) << hooked;
+#endif
+  }
+}
+
 // Runs generated programs twice from the same state: run as the simulator
 // runs them (blocks, kept entries, in runs of varying length, by turns of
 // four runners) and decoded afresh one instruction at a time. Both must
@@ -838,21 +956,20 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
   // And every op the host code has a translation for went through it.
 #if defined(__x86_64__) && defined(__linux__)
   for (int op = X_EMPTY; op < NBLOCKOPS; op++)
-    if (op != X_BC && op != X_BCLR && op != X_BCCTR && op != X_GROUP && op != X_ON) {
+    if (op != X_BC && op != X_BCLR && op != X_BCCTR && op != X_ON) {
       EXPECT_TRUE(jitranop[op]) << "no program ran block op " << op << " (" << (op < X_GROUP ? names[op] : "") << ") as host code";
     }
   // The host code finds the blocks of table jumps and returns by the
-  // runner's slot rule: about one run of host code in seven comes back in
-  // front of a jump whose block it did not find (the jump's first runs, a
-  // block not made yet); with a rule of its own that drifted, one in six.
-  EXPECT_LE(jitcounts.before[X_JUMP] * 6, jitcounts.entries)
+  // runner's slot rule: about one run of host code in five and a half comes
+  // back in front of a jump whose block it did not find (the jump's first
+  // runs, a block not made yet); with a rule of its own that drifted, one in
+  // less than five.
+  EXPECT_LE(jitcounts.before[X_JUMP] * 5, jitcounts.entries)
       << "after " << jitcounts.after << ", in front of an unknown word " << jitcounts.before[X_EMPTY];
 #endif
   jitnoteran = false;
 }
 
-// bdnz to the instruction n words back.
-constexpr uint32_t bdnzback(uint32_t n) { return 0x42000000 | ((0x10000 - 4 * n) & 0xFFFC); }
 
 // Loops that store into their own page of code every lap: beside the code
 // (a program whose data follows its code), which leaves the blocks and
