@@ -325,19 +325,30 @@ void spanmatch(uint32_t addr, int access) {
 enum { SHOWNMOST = 64 };
 struct ShownHook {
   const MemHookNode *hook;
+  uint32_t start, end;
   uint8_t bytes[SHOWNMOST];
 };
 std::vector<ShownHook> shownhooks;
 
 bool onlyshows(const MemHookNode *h) {
-  return (h->mask & (HOOK_SHOWN | HOOK_WRITE | HOOK_READ)) == (HOOK_SHOWN | HOOK_WRITE) && h->end > h->start &&
+  const uint32_t shown = HOOK_SHOWN, write = HOOK_WRITE, read = HOOK_READ;
+  return (h->mask & (shown | write | read)) == (shown | write) && h->end > h->start &&
          h->end - h->start <= SHOWNMOST;
+}
+
+// Whether a hook noted at the stretch's start is still a node of the list:
+// a hook called inside the stretch may have unregistered it, and the walk
+// of a later call freed it.
+bool stilllisted(const MemHookNode *h) {
+  for (const MemHookNode *n = extstate.memhooks; n; n = n->next)
+    if (n == h) return !n->removed;
+  return false;
 }
 
 void callshownhooks(void) {
   for (const ShownHook &s : shownhooks) {
     const MemHookNode *h = s.hook;
-    if (h->removed) continue;
+    if (!stilllisted(h) || !onlyshows(h) || h->start != s.start || h->end != s.end) continue;
     uint8_t now[SHOWNMOST];
     getbytes(now, h->start, h->end - h->start);
     if (memcmp(now, s.bytes, h->end - h->start) == 0) continue;
@@ -360,7 +371,7 @@ void (*spanmatcher(bool *hooked))(uint32_t, int) {
   for (const MemHookNode *h = extstate.memhooks; h; h = h->next) {
     if (h->removed) continue;
     if (onlyshows(h)) {
-      shownhooks.push_back({h, {}});
+      shownhooks.push_back({h, h->start, h->end, {}});
       getbytes(shownhooks.back().bytes, h->start, h->end - h->start);
       continue;
     }
