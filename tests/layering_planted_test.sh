@@ -2,9 +2,14 @@
 # The layering test catches what it is for: in a copy of the debugger's and
 # the extension modules' sources, each row plants one include or link against
 # the levels and the test must fail naming it; the copy as it is must pass.
-# usage: layering_planted_test.sh SOURCE_DIR
+# With SHARE and SHARES, only the rows whose number (from 0) leaves SHARE
+# over SHARES are planted: each run of the check takes seconds, and the
+# suite runs the rows in shares.
+# usage: layering_planted_test.sh SOURCE_DIR [SHARE SHARES]
 set -u
 src=$(cd "$1" && pwd)
+share=${2:-0}
+shares=${3:-1}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/tree"
@@ -19,8 +24,11 @@ fi
 
 # FILE (under debugger/) | line appended to it | what the test must name
 status=0
+row=-1
 while IFS='|' read -r file line expect; do
   case "$file" in '' | '#'*) continue ;; esac
+  row=$((row + 1))
+  [ $((row % shares)) -eq "$share" ] || continue
   planted="$work/tree/debugger/$file"
   cp "$planted" "$work/saved"
   echo "$line" >> "$planted"

@@ -2,13 +2,13 @@
 // run. The windowed tev, headless (a TQ_SCRIPT drives it), runs a loop of
 // MILLIONS million instructions (500 unless told: lwz, addi, stw, bdnz on a
 // word of .data) to a breakpoint, once with a panel whose 8-Bit Leds
-// Display item shows a byte beside the loop's word (in the same 512-byte
-// block, never written) and once without a panel. Both runs are made five
-// times in turns on the processor the bench starts on; the best CPU times
-// (user and system) count, each less the same script's run of a program
-// that stops at once (the start and the panel's making). Judged: the run
-// with the item at most 1.5 times the run without it ("ok" or "TOO SLOW",
-// exit code 1). A benchmark, not a test: ctest does not run it.
+// Display item shows a byte the loop writes at every lap (the low byte of
+// its word, which each lap changes) and once without a panel. Both runs are
+// made five times in turns on the processor the bench starts on; the best
+// CPU times (user and system) count, each less the same script's run of a
+// program that stops at once (the start and the panel's making). Judged:
+// the run with the item at most 1.5 times the run without it ("ok" or "TOO
+// SLOW", exit code 1). A benchmark, not a test: ctest does not run it.
 #include <cstdio>
 #include <string>
 
@@ -50,10 +50,10 @@ int main(int argc, char **argv) {
       return 1;
     }
   }
-  // The item shows 0x2030, beside the loop's word at 0x2028.
+  // The item shows 0x202b, the low byte of the loop's word at 0x2028.
   writetext(d + "/in.pnl",
             "P\nSIZE=100,400,120,320\n[8-Bit Leds Display\nSIZE=104,162,140,30\nTYPE=0x1\nBOXSTYLE=0x0\n"
-            "STYLE=0x54000000\nEXSTYLE=0x0\nONCOLOR=0x4040ff\nOFFCOLOR=0xa0a80\nADDRESS=0x2030\n]\n");
+            "STYLE=0x54000000\nEXSTYLE=0x0\nONCOLOR=0x4040ff\nOFFCOLOR=0xa0a80\nADDRESS=0x202b\n]\n");
   writetext(d + "/panel", "menu 1350\ndialog EXTENSIONS\n  select 200 Interactive Panel creation\n  press 101\nfile " + d +
                               "/in.pnl\nmenu 30001\nmenu 1000 PANEL\nmenu 201\nquit\n");
   writetext(d + "/bare", "menu 201\nquit\n");
@@ -73,13 +73,13 @@ int main(int argc, char **argv) {
   for (int k = 0; k < 4; k++) printf("%-6s %-6s CPU %.3f s\n", runs[k][0], runs[k][1], best[k]);
   const double withitem = best[0] - best[2], without = best[1] - best[3];
   if (best[0] < 0 || best[1] < 0 || best[2] < 0 || best[3] < 0 || without <= 0) {
-    printf("8-Bit Leds item on a data byte: no figure (a run failed): TOO SLOW\n");
+    printf("8-Bit Leds item on a byte written each lap: no figure (a run failed): TOO SLOW\n");
     return 1;
   }
   const double ratio = withitem / without;
   const bool ok = ratio <= 1.5;
   printf("%u million instructions: %.3f s without a panel, %.3f s with the item\n", (unsigned)millions, without,
          withitem);
-  printf("8-Bit Leds item on a data byte     %.2f (at most 1.50): %s\n", ratio, ok ? "ok" : "TOO SLOW");
+  printf("8-Bit Leds item on a byte written each lap %.2f (at most 1.50): %s\n", ratio, ok ? "ok" : "TOO SLOW");
   return ok ? 0 : 1;
 }

@@ -36,7 +36,9 @@
 // group's median ratio, the median ratio of all, the worst among the
 // programs whose run takes at least 1 ms threaded, and "ok", or "TOO
 // SLOW" (exit code 1) when a program is slower; a wrong result also ends in
-// exit code 1. The load average comes first and last.
+// exit code 1; then the programs of the corpus that did not build (a csmith
+// program whose data overruns the code's place under the layout, say), each
+// with the last line its build said. The load average comes first and last.
 // -k DIR keeps the corpus in DIR and builds only what is not there yet, so
 // a rerun starts timing at once; without it the corpus is made in a new
 // folder under /tmp and removed at the end.
@@ -195,10 +197,20 @@ std::string firstdifference(const std::string &a, const std::string &b) {
   return lineat(a) + " against " + lineat(b);
 }
 
+// The last line a failed step wrote to the log: why it failed.
+std::string lastline(const std::string &log) {
+  std::string text = readfile(log);
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text.substr(text.rfind('\n') + 1);
+}
+
 struct Bench {
   std::string dir, log, src = SRCDIR;
   bool gcc = false, csmith = false;
   std::vector<Prog> progs;
+  // The programs of the corpus that did not build, each with why: said in
+  // the summary, also when a rerun over a kept corpus finds them marked.
+  std::vector<std::string> leftout;
   int status = 0;
 
   void makecsmith(int seeds);
@@ -266,11 +278,14 @@ void Bench::buildcsmith() {
                          ".syms && powerpc-linux-gnu-objcopy -O srec " + elf + " " + stem + ".srec",
                      log);
         if (!ok) {
-          writetext(d + "/" + stem + ".failed", "");
+          writetext(d + "/" + stem + ".failed", lastline(log) + "\n");
           printf("csmith %s %s: the cross gcc could not build it (see %s)\n", seed.c_str(), level, log.c_str());
         }
       }
-      if (!exists(d + "/" + stem + ".srec")) continue;
+      if (!exists(d + "/" + stem + ".srec")) {
+        leftout.push_back("csmith " + seed + " gcc " + level + ": " + lastline(d + "/" + stem + ".failed"));
+        continue;
+      }
       std::string syms = readfile(d + "/" + stem + ".syms");
       Prog p;
       p.group = std::string("csmith, gcc ") + level;
@@ -289,11 +304,14 @@ void Bench::buildcsmith() {
                        ".map start.o jrtab.o nofloat.o output.o " + seed + ".o",
                    log);
       if (!ok) {
-        writetext(tq + "/" + seed + ".failed", "");
+        writetext(tq + "/" + seed + ".failed", lastline(log) + "\n");
         printf("csmith %s: tqppc or tlppc did not build it (see %s)\n", seed.c_str(), log.c_str());
       }
     }
-    if (!exists(tq + "/" + seed + ".out")) continue;
+    if (!exists(tq + "/" + seed + ".out")) {
+      leftout.push_back("csmith " + seed + " tqppc: " + lastline(tq + "/" + seed + ".failed"));
+      continue;
+    }
     std::string map = readfile(tq + "/" + seed + ".map");
     Prog p;
     p.group = "csmith, tqppc";
@@ -367,6 +385,7 @@ void Bench::buildpipeline() {
                 ".out -booke -b .text=0x1000 -b .sconst=0 start.o jrtab.o " + n + ".o",
             log)) {
       printf("tests/pipeline/%s.c: tqppc or tlppc did not build it (see %s)\n", n.c_str(), log.c_str());
+      leftout.push_back(n + " tqppc: " + lastline(log));
       status = 1;
       continue;
     }
@@ -486,6 +505,14 @@ int main(int argc, char **argv) {
                                    });
                                  }),
                   b.progs.end());
+  if (!only.empty())
+    b.leftout.erase(std::remove_if(b.leftout.begin(), b.leftout.end(),
+                                   [&](const std::string &l) {
+                                     return std::none_of(only.begin(), only.end(), [&](const std::string &o) {
+                                       return l.substr(0, l.find(':')).find(o) != std::string::npos;
+                                     });
+                                   }),
+                    b.leftout.end());
   if (b.progs.empty()) {
     printf("no program was built\n");
     return 1;
@@ -551,6 +578,11 @@ int main(int argc, char **argv) {
   printf("; %d slower with host code (a ratio above %.2f and %.0f ms more): %s\n", slower, kSlowRatio,
          kMinDifference * 1e3, slower ? "TOO SLOW" : "ok");
   if (wrong) printf("%d programs with a WRONG result or a failed run\n", wrong);
+  // The corpus as asked for, less what did not build: not judged, but said.
+  if (!b.leftout.empty()) {
+    printf("%zu programs left out, not built:\n", b.leftout.size());
+    for (const std::string &l : b.leftout) printf("  %s\n", l.c_str());
+  }
   if (keep.empty()) system(("rm -rf " + b.dir).c_str());
   return slower || wrong || b.status ? 1 : 0;
 }

@@ -9,17 +9,18 @@
 // its cycle count checked, in turns with the same loop as a static program
 // under qemu-ppc -cpu e500v2 when powerpc-linux-gnu-gcc and qemu-ppc are
 // there. Judged: at least 600 million instructions per second (whole
-// process), and at most 0.7 times qemu-ppc's time per instruction.
+// process), and qemu-ppc's time per instruction times at most the row's
+// goal (the table kGoals below: each judged row has a goal of its own).
 // A loop counted down by a record form (addic. ; bne) beside its compare
-// form (addi ; cmpwi ; bne), per lap: judged at most 1.2 times.
-// Code patched every 1,500 instructions (a store over an instruction of its
-// inner loop), host code beside threaded code alone per instruction:
-// judged at most 1.0 times.
+// form (addi ; cmpwi ; bne), per lap; code patched every 1,500
+// instructions (a store over an instruction of its inner loop), host code
+// beside threaded code alone per instruction.
 // Compiled C (simprogs.h: a quicksort, an interpreter, a string hash, a
 // strided walk): each built by the cross gcc (-O2; run under qemu-ppc, and
 // as S-records by isaprobe) and by tqppc, in two lengths. Judged: the
-// simulator's time per instruction on gcc's build at most 1.5 times
-// qemu-ppc's on the same build; the tqppc build's is printed beside it.
+// simulator's time per instruction on gcc's build at most the program's
+// goal times qemu-ppc's on the same build; the tqppc build's is printed
+// beside it. A short program (shortprogram below) judged by its start.
 // With -i, callgrind's count of host instructions per simulated one comes
 // beside each time (exact, whatever the load).
 // With -r, the tqppc builds also run by another isaprobe build (the last
@@ -28,14 +29,18 @@
 // Every run on the processor the bench starts on; the medians of five runs
 // in turns count, as CPU time (user and system), which the other load of a
 // shared machine inflates less than the wall time. Prints the load average
-// first; exit code 1 after a figure that is "TOO SLOW" or a wrong result.
+// first, and a table of the rows judged, each beside its goal, last; exit
+// code 1 after a figure that is "TOO SLOW" or a wrong result.
 // A benchmark, not a test: ctest does not run it.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+#include <sys/resource.h>
 
 #include "../benchkit.h"
+#include "../cprogram.h"
 #include "simprogs.h"
 
 using benchkit::timed;
@@ -59,6 +64,50 @@ std::string field(const std::string &path, const char *name) {
 const char *verdict(bool ok, int &status) {
   if (!ok) status = 1;
   return ok ? "ok" : "TOO SLOW";
+}
+
+// Each judged row is held to a goal of its own: one bound for every row let
+// a row lose most of its lead and pass (a row at 1 times qemu-ppc's time
+// that fell to 2.9 still passed a bound of 3). A row's goal is the most its
+// figure may be, in the row's own unit; set a row's goal here.
+struct Goal {
+  const char *row;
+  double most;
+};
+const Goal kGoals[] = {
+    {"integer loop, times qemu-ppc's time per instruction", 0.7},
+    {"record-form loop, times its compare form's time a lap", 1.2},
+    {"patched code, host code times threaded", 1.0},
+    {"quicksort, gcc's build, times qemu-ppc's time per instruction", 1.5},
+    {"interpreter, gcc's build, times qemu-ppc's time per instruction", 1.5},
+    {"string hash, gcc's build, times qemu-ppc's time per instruction", 1.5},
+    {"strided walk, gcc's build, times qemu-ppc's time per instruction", 1.5},
+    {"short program, start with host code, ms of CPU", 20.0},
+};
+
+double goal(const std::string &row) {
+  for (const Goal &g : kGoals)
+    if (row == g.row) return g.most;
+  fprintf(stderr, "simbench: no goal for the row \"%s\"\n", row.c_str());
+  exit(2);
+}
+
+// The rows judged, for the table at the end.
+struct Judged {
+  std::string row;
+  double figure, most;
+  bool ok;
+};
+std::vector<Judged> judged;
+
+// Judges a row's figure against its goal: the verdict with the goal.
+std::string judge(const std::string &row, double figure, int &status) {
+  const double most = goal(row);
+  const bool ok = figure <= most;
+  judged.push_back({row, figure, most, ok});
+  char b[64];
+  snprintf(b, sizeof b, "(at most %.2f): %s", most, verdict(ok, status));
+  return b;
 }
 
 // Commands run in turns, five times each: the medians of their CPU times
@@ -109,6 +158,7 @@ struct Bench {
   void patchedcode(uint64_t millions);
   std::vector<double> lengths(const std::string &name, const std::vector<uint32_t> (&words)[2],
                               const std::vector<std::string> &ways);
+  void shortprogram();
   bool build(const simprogs::Program &p, const std::string &stem, unsigned rounds);
   void program(const simprogs::Program &p, int index);
 };
@@ -175,8 +225,8 @@ void Bench::integerloop(uint64_t millions) {
   printf("  qemu-ppc:  %.2f ns per instruction (two lengths)", qper * 1e9);
   if (qhost > 0) printf("; %.2f host instructions each (callgrind): the simulator's %.2f times", qhost, shost / qhost);
   printf("; whole process %.3f s CPU\n", t[3]);
-  printf("  %.2f times qemu-ppc's time per instruction (at most 0.7): %s\n", sper / qper,
-         verdict(sper <= 0.7 * qper, status));
+  printf("  %.2f times qemu-ppc's time per instruction %s\n", sper / qper,
+         judge("integer loop, times qemu-ppc's time per instruction", sper / qper, status).c_str());
   printf("  %.2f times qemu-ppc's whole process time (start-up included, not judged)\n", tsim[1] / t[3]);
 }
 
@@ -216,8 +266,9 @@ void Bench::recordloop(uint64_t millions) {
   if (r.empty() || c.empty()) return;
   const double rper = (r[1] - r[0]) / (laps[1] - laps[0]), cper = (c[1] - c[0]) / (laps[1] - laps[0]);
   printf("record-form loop (addic. ; bne)\n  %.2f ns a lap, the compare form's (addi ; cmpwi ; bne) %.2f ns:"
-         " %.2f times (at most 1.2): %s\n",
-         rper * 1e9, cper * 1e9, rper / cper, verdict(rper <= 1.2 * cper, status));
+         " %.2f times %s\n",
+         rper * 1e9, cper * 1e9, rper / cper,
+         judge("record-form loop, times its compare form's time a lap", rper / cper, status).c_str());
 }
 
 // A program that patches an instruction of its inner loop (300 laps of
@@ -240,8 +291,64 @@ void Bench::patchedcode(uint64_t millions) {
   const double instrs = 1504.0 * (patches[1] - patches[0]);
   const double host = (t[2] - t[0]) / instrs, threaded = (t[3] - t[1]) / instrs;
   printf("code patched every 1,500 instructions\n  host code %.2f ns per instruction, threaded %.2f ns:"
-         " %.2f times (at most 1.0): %s\n",
-         host * 1e9, threaded * 1e9, host / threaded, verdict(host <= threaded, status));
+         " %.2f times %s\n",
+         host * 1e9, threaded * 1e9, host / threaded,
+         judge("patched code, host code times threaded", host / threaded, status).c_str());
+
+// A short program as users have them: 200 generated functions (the C of
+// the load bench, cprogram.h) each called once by main, some ten thousand
+// instructions over 30 KB of code, built by tqppc and linked as a link
+// without a data section lays it out. Its run is mostly the start of the
+// process and the first run of each block, whose tables a run's first
+// blocks must not make dear. Whole processes, each way of the simulator in
+// turns: judged, a start with host code (the way a run takes) of at most
+// 20 ms of CPU.
+void Bench::shortprogram() {
+  const int functions = 200;
+  std::string src = cprogram::csource(1, 20 * functions + 21) + "int main(void)\n{\n    int s;\n    s = 0;\n";
+  for (int f = 0; f < functions; f++) src += "    s += f1_" + std::to_string(f) + "(3, 4, g1);\n";
+  src += "    return s;\n}\n";
+  writetext(d + "/short.c", src);
+  if (!sh(std::string(TQPPC) + " short.c >/dev/null && " + TLPPC +
+          " -o short.out -booke -e _start -b .text=0x1000 -b .sconst=0 start.o jrtab.o short.o >/dev/null")) {
+    printf("short program could not be built\n");
+    status = 1;
+    return;
+  }
+  const char *ways[3] = {"host", "threaded", "single"};
+  std::vector<double> cpu[3];
+  std::vector<long> faults[3];
+  for (int i = 0; i < 5; i++)
+    for (int k = 0; k < 3; k++) {
+      struct rusage u0, u1;
+      getrusage(RUSAGE_CHILDREN, &u0);
+      double c;
+      std::string out = d + "/short." + ways[k] + ".txt";
+      if (timed(std::string(ISAPROBE) + " run -w " + ways[k] + " " + d + "/short.out r1=0x80000 >" + out + " 2>&1", &c) <
+          0) {
+        printf("short program: failed: isaprobe run -w %s\n", ways[k]);
+        status = 1;
+        return;
+      }
+      getrusage(RUSAGE_CHILDREN, &u1);
+      cpu[k].push_back(c);
+      faults[k].push_back(u1.ru_minflt - u0.ru_minflt);
+    }
+  std::string count = field(d + "/short.host.txt", "count");
+  printf("short program (%d functions called once, %s instructions), whole process\n", functions, count.c_str());
+  for (int k = 0; k < 3; k++) {
+    std::sort(faults[k].begin(), faults[k].end());
+    printf("  %-9s %.1f ms CPU, %ld page faults (medians)\n", ways[k], benchkit::median(cpu[k]) * 1e3,
+           faults[k][faults[k].size() / 2]);
+  }
+  for (int k = 1; k < 3; k++)
+    if (field(d + "/short." + std::string(ways[k]) + ".txt", "r3") != field(d + "/short.host.txt", "r3")) {
+      printf("  WRONG result: %s way's r3 differs\n", ways[k]);
+      status = 1;
+    }
+  const double host = benchkit::median(cpu[0]) * 1e3;
+  printf("  start with host code %.1f ms CPU %s\n", host,
+         judge("short program, start with host code, ms of CPU", host, status).c_str());
 }
 
 // The short or long builds of p (rounds) by tqppc (STEM.out: linked as a
@@ -365,7 +472,9 @@ void Bench::program(const simprogs::Program &p, int index) {
     printf("  WRONG result: qemu-ppc %s, isaprobe on gcc's build %s, on tqppc's %s\n", q, g.c_str(), result.c_str());
     status = 1;
   }
-  printf("  gcc's build per instruction at most 1.5 times qemu-ppc's: %s\n", verdict(gs.perinstr() <= 1.5 * qper, status));
+  const double times = qper > 0 ? gs.perinstr() / qper : 1e9;
+  printf("  gcc's build per instruction %.2f times qemu-ppc's %s\n", times,
+         judge(std::string(p.name) + ", gcc's build, times qemu-ppc's time per instruction", times, status).c_str());
 }
 
 }  // namespace
@@ -409,8 +518,12 @@ int main(int argc, char **argv) {
     printf("start-up code could not be assembled\n");
     return 1;
   }
+  b.shortprogram();
   int i = 0;
   for (const simprogs::Program &p : simprogs::programs) b.program(p, i++);
   system(("rm -rf " + b.d).c_str());
+  printf("the rows judged, each against its own goal:\n");
+  for (const Judged &j : judged)
+    printf("  %-66s %8.2f  at most %6.2f  %s\n", j.row.c_str(), j.figure, j.most, j.ok ? "ok" : "TOO SLOW");
   return b.status;
 }

@@ -1,7 +1,10 @@
 // stepwin_bench: counted steps and step over in the window beside the batch
-// mode. A C program calls a loop of about 90,000 and of about 900,000
-// instructions; "ostep" steps over each call, "istep 10000" and
-// "istep 100000" step through the loop. Each command runs in the windowed
+// mode. A C program calls a loop of about 900,000 and of about 9 million
+// instructions; "ostep" steps over each call, "istep 100000" and
+// "istep 1000000" step through the loop (runs of some tens of milliseconds
+// in batch and more: runs of a few milliseconds were the noise of a shared
+// machine, and their verdicts flipped from one run of the bench to the
+// next). Each command runs in the windowed
 // debugger (in-process, headless, with the source and disassembly windows,
 // the registers, locals and globals open; the time includes painting what
 // is left to paint at the end) and in the batch mode (a forked copy of this
@@ -47,8 +50,8 @@ const char kProgram[] =
     "int main(void)\n"
     "{\n"
     "\tint r;\n"
-    "\tr = work(10000);\n"
     "\tr = work(100000);\n"
+    "\tr = work(1000000);\n"
     "\treturn r;\n"
     "}\n";
 
@@ -60,10 +63,10 @@ struct Case {
 // From main's first line (line 12).
 const Case kCases[] = {
     {"istep (one refresh)", "", "istep"},
-    {"ostep over ~90k instructions", "", "ostep"},
-    {"ostep over ~900k instructions", "ostep\n", "ostep"},
-    {"istep 10000", "", "istep 10000"},
+    {"ostep over ~900k instructions", "", "ostep"},
+    {"ostep over ~9M instructions", "ostep\n", "ostep"},
     {"istep 100000", "", "istep 100000"},
+    {"istep 1000000", "", "istep 1000000"},
 };
 const int kCount = sizeof kCases / sizeof kCases[0];
 const int kRuns = 3;

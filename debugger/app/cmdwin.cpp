@@ -19,7 +19,9 @@
 
 namespace {
 
-enum { PANEID = 1100, EDITID = 1100, HISTORYMAX = 20, PROMPTLEN = 4, PAINTTIMER = 1, HELDTIMER = 2 };
+// PAINTLINES: the lines written between two paints of the text while
+// commands run (each line is one change of the edit's text).
+enum { PANEID = 1100, EDITID = 1100, HISTORYMAX = 20, PROMPTLEN = 4, PAINTTIMER = 1, HELDTIMER = 2, PAINTLINES = 1000 };
 const char kPrompt[] = "Tev>";
 
 struct CmdWindow {
@@ -185,8 +187,12 @@ LRESULT CALLBACK WinCmdProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
       }
       if (wp != PAINTTIMER) break;
-      repaintowed(h, 0);
+      if (OwedPaintDue(cmdwin.gate)) repaintowed(h, 0);
       return 0;
+    case EM_REPLACESEL:
+    case WM_SETTEXT:
+      PaintWork(cmdwin.gate);
+      break;
     case WM_LBUTTONDOWN: return 0;   // the caret stays behind the prompt
     case WM_SYSKEYDOWN:
       if (wp == VK_F10 && FunctionKeyF10()) return 0;
@@ -331,7 +337,9 @@ HWND ShowCommandWindow(int show) {
   SetWindowLongPtr(pane, WW_PANE_MENUBAR, (LONG_PTR)bar);
   SetWindowLongPtr(host, WW_HOST_PANE0, (LONG_PTR)pane);
   LayoutHost(host);
-  cmdwin.gate.owed = cmdwin.gate.owedframe = cmdwin.gate.timer = cmdwin.heldtimer = false;
+  cmdwin.gate = PaintGate{};
+  cmdwin.gate.workmin = PAINTLINES;
+  cmdwin.heldtimer = false;
   cmdwin.host = host;
   guiwnds.cmdwnd = pane;
   CheckBarButton(300, 1);

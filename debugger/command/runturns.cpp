@@ -318,9 +318,51 @@ void spanmatch(uint32_t addr, int access) {
     evstate.dataevhit = nullptr;
 }
 
+// The hooks that only show what their bytes hold (HOOK_SHOWN: a panel's
+// display item) stay out of the span: their bytes as the stretch began,
+// and at its end each hook whose bytes changed is called once, as after a
+// write of them.
+enum { SHOWNMOST = 64 };
+struct ShownHook {
+  const MemHookNode *hook;
+  uint32_t start, end;
+  uint8_t bytes[SHOWNMOST];
+};
+std::vector<ShownHook> shownhooks;
+
+bool onlyshows(const MemHookNode *h) {
+  const uint32_t shown = HOOK_SHOWN, write = HOOK_WRITE, read = HOOK_READ;
+  return (h->mask & (shown | write | read)) == (shown | write) && h->end > h->start &&
+         h->end - h->start <= SHOWNMOST;
+}
+
+// Whether a hook noted at the stretch's start is still a node of the list:
+// a hook called inside the stretch may have unregistered it, and the walk
+// of a later call freed it.
+bool stilllisted(const MemHookNode *h) {
+  for (const MemHookNode *n = extstate.memhooks; n; n = n->next)
+    if (n == h) return !n->removed;
+  return false;
+}
+
+void callshownhooks(void) {
+  for (const ShownHook &s : shownhooks) {
+    const MemHookNode *h = s.hook;
+    if (!stilllisted(h) || !onlyshows(h) || h->start != s.start || h->end != s.end) continue;
+    uint8_t now[SHOWNMOST];
+    getbytes(now, h->start, h->end - h->start);
+    if (memcmp(now, s.bytes, h->end - h->start) == 0) continue;
+    h->callback(h->start, (int)std::min<uint32_t>(h->end - h->start, 4), HOOK_WRITE, h->param);
+  }
+  shownhooks.clear();
+}
+
 // Installs the span test for a stretch; answers the matcher to restore.
-void (*spanmatcher(void))(uint32_t, int) {
+// hooked tells whether a hook may be called inside the stretch.
+void (*spanmatcher(bool *hooked))(uint32_t, int) {
   void (*installed)(uint32_t, int) = dataeventmatcher;
+  shownhooks.clear();
+  *hooked = false;
   if (!installed && !extstate.memhooks) return installed;
   uint64_t low = UINT64_MAX, high = 0;
   // The memory hooks' ranges (a display item's byte, say) join the span, so
@@ -328,6 +370,12 @@ void (*spanmatcher(void))(uint32_t, int) {
   // one (with HOOK_OVERLAP) begins at most 7 bytes before it.
   for (const MemHookNode *h = extstate.memhooks; h; h = h->next) {
     if (h->removed) continue;
+    if (onlyshows(h)) {
+      shownhooks.push_back({h, h->start, h->end, {}});
+      getbytes(shownhooks.back().bytes, h->start, h->end - h->start);
+      continue;
+    }
+    *hooked = true;
     if (h->start == h->end) return installed;   // every address
     const uint64_t start = h->start, end = h->end > h->start ? h->end : (uint64_t)1 << 32;
     low = std::min(low, h->mask & HOOK_OVERLAP ? start - std::min<uint64_t>(start, 7) : start);
@@ -343,6 +391,11 @@ void (*spanmatcher(void))(uint32_t, int) {
   if (low > high && !evstate.dataevhit) {
     dataeventmatcher = nullptr;
     watchchanged();
+    // Only hooks that show values: no access calls the host.
+    if (simmem.watch == SIMWATCH_DATA) {
+      simmem.spanlow = simmem.spansize = 0;
+      simmem.watch |= SIMWATCH_SPAN;
+    }
     return installed;
   }
   turn.eventmatcher = installed;
@@ -360,11 +413,13 @@ void (*spanmatcher(void))(uint32_t, int) {
   return installed;
 }
 
-// After a stretch: the matcher it found, every access seen again.
+// After a stretch: the matcher it found, every access seen again, and the
+// hooks that show values told of their bytes' changes.
 void spanrestore(void (*matcher)(uint32_t, int)) {
   simmem.watch &= (uint8_t)~SIMWATCH_SPAN;
   dataeventmatcher = matcher;
   watchchanged();
+  callshownhooks();
 }
 
 // After a stretch of n instructions: the pump's count (the pump before it
@@ -393,9 +448,10 @@ __attribute__((noinline)) void runstretch(void) {
   pump();
   if (stopreq.stopflag || !stretchable()) return execpumped();
   uint32_t before = nowcycles();
-  void (*matcher)(uint32_t, int) = spanmatcher();
+  bool hooked;
+  void (*matcher)(uint32_t, int) = spanmatcher(&hooked);
   lookatevents();
-  uint32_t n = extstate.memhooks ? runevents<true>(turn.pumpdue) : runevents<false>(turn.pumpdue);
+  uint32_t n = hooked ? runevents<true>(turn.pumpdue) : runevents<false>(turn.pumpdue);
   spanrestore(matcher);
   stretchdone(n, nowcycles() - before);
 }
@@ -412,7 +468,8 @@ __attribute__((noinline)) void runlines(void) {
   // cycles to count by.
   if ((top && !top->endline) || !tgtstate.time) return execpumped();
   const uint32_t start = nowcycles();
-  void (*matcher)(uint32_t, int) = spanmatcher();
+  bool hooked;   // (the line runner reads the stop flag after every host call)
+  void (*matcher)(uint32_t, int) = spanmatcher(&hooked);
   bool reached;
   uint32_t n = runoverlines(turn.pumpdue, top, &reached);
   spanrestore(matcher);

@@ -34,8 +34,10 @@ bool PutOffPaint(PaintGate &gate, HWND h, UINT msg, bool busy, UINT timerid) {
   DWORD now = GetTickCount();
   bool frame = msg == WM_NCPAINT;
   DWORD &last = frame ? gate.lastframe : gate.lastpaint;
-  if (!busy || now - last >= PAINTGAP) {
+  unsigned &work = frame ? gate.workframe : gate.work;
+  if (!busy || (now - last >= PAINTGAP && work >= gate.workmin)) {
     last = now;
+    work = 0;
     return false;
   }
   if (frame) {
@@ -49,10 +51,19 @@ bool PutOffPaint(PaintGate &gate, HWND h, UINT msg, bool busy, UINT timerid) {
   return true;
 }
 
-// The text, and the frame when it was owed too.
+bool OwedPaintDue(PaintGate &gate) {
+  const bool stopped = gate.work == gate.worktick;
+  gate.worktick = gate.work;
+  return gate.work >= gate.workmin || stopped || GetTickCount() - gate.lastpaint >= PAINTLATE;
+}
+
+// The text, and the frame when it was owed too: the paints that follow
+// pass the gate.
 void RepaintOwed(PaintGate &gate, HWND h, UINT timerid, UINT now) {
   KillTimer(h, timerid);
   gate.timer = false;
+  gate.work = gate.workframe = gate.workmin;
+  gate.lastpaint = gate.lastframe = GetTickCount() - PAINTGAP;
   if (gate.owedframe) RedrawWindow(h, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | now);
   else if (gate.owed) RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | now);
   gate.owed = gate.owedframe = false;

@@ -63,15 +63,27 @@ int PumpCommandFileMessages(void);
 // A window that commands write to faster than anyone reads (the command
 // window, the monitor tree) is painted at most every PAINTGAP ms while they
 // run: a paint put off is owed and follows on the window's timer or when
-// the commands end.
-enum { PAINTGAP = 40 };
+// the commands end. A gate with a share of work (workmin: the command
+// window's lines) also waits until that much work was done since its last
+// paint, while the work goes on and for at most PAINTLATE ms: on a busy
+// machine each line takes longer, and a gate of time alone would paint
+// more often a line the busier the machine.
+enum { PAINTGAP = 40, PAINTLATE = 1000 };
 struct PaintGate {
   bool owed, owedframe, timer;
   DWORD lastpaint, lastframe;
+  unsigned workmin;           // the work between two paints while busy (0: time alone)
+  unsigned work, workframe;   // done since the last paint of the text, of the frame
+  unsigned worktick;          // work at the timer's last tick
 };
 // For a WM_PAINT or WM_NCPAINT of h: answers true when it is put off (busy:
 // commands run), false when the window paints now.
 bool PutOffPaint(PaintGate &gate, HWND h, UINT msg, bool busy, UINT timerid);
+// A unit of work done (a line written).
+inline void PaintWork(PaintGate &gate) { gate.work++, gate.workframe++; }
+// At the timer's tick: whether the owed paint is due (the work done, the
+// work stopped since the last tick, or PAINTLATE ms passed).
+bool OwedPaintDue(PaintGate &gate);
 // The paints put off, now: now is 0 or RDW_UPDATENOW.
 void RepaintOwed(PaintGate &gate, HWND h, UINT timerid, UINT now);
 

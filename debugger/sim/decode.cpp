@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+#include <sys/mman.h>
 
 #include "isa.h"
 #include "sim/blockrun.h"
@@ -231,21 +232,40 @@ int operand(int i, unsigned kind, unsigned s, uint32_t w, bool vle, bool exec, T
 
 }  // namespace
 
+// The size of a huge page: the large tables below start on one (see
+// advisehuge).
+enum : size_t { HUGEPAGE = 2 << 20 };
+
 // Decodes kept for execution, per code page (fastexec.h); each entry's full
 // decode lies beside it, with its memory operand's displacement unadded.
-ExecEntry dcache[NDCACHE];
+alignas(HUGEPAGE) ExecEntry dcache[NDCACHE];
 uint64_t simcodebits[1u << 17];
 uint32_t coderun;
 uint64_t keptdatatakes;
 uint32_t pagereuses;
-KeptBlock keptblocks[NKEPTBLOCKS];
+alignas(HUGEPAGE) KeptBlock keptblocks[NKEPTBLOCKS];
 uint32_t pagegen[NCODEPAGES];
 uint32_t jitepoch = 1;
 RecentPage recentpages[32];
 uint8_t codecover[NCODEPAGES][MEMBLOCKSIZE];
 const uint8_t nocover[MEMBLOCKSIZE] = {};
 namespace {
-DecodeState dstate[NDCACHE];
+alignas(HUGEPAGE) DecodeState dstate[NDCACHE];
+
+// The large tables (the blocks 8.8 MB, the entries and their decodes 3.8 MB)
+// hold a slot for everything a program may keep, and a program's blocks lie
+// apart in theirs (by their addresses), each slot in a 4 KB page of its own:
+// a short run of a large program would take a page fault at nearly every
+// block and code page, which costs more than running them, most of all on a
+// virtual machine. Aligned to and advised for huge pages, a table costs a
+// fault per 2 MB of it that a program reaches (where the system gives no
+// huge pages, they fault as before). The advice reaches to the next huge
+// page's start, as a table's last part would otherwise never be one.
+int advisehuge(void *table, size_t size) {
+  return madvise(table, (size + HUGEPAGE - 1) / HUGEPAGE * HUGEPAGE, MADV_HUGEPAGE);
+}
+[[maybe_unused]] const int tablesadvised = advisehuge(keptblocks, sizeof keptblocks) |
+                                           advisehuge(dcache, sizeof dcache) | advisehuge(dstate, sizeof dstate);
 
 // The pages' blocks and their order of use: a chain per hash bucket of the
 // block address, and the run in which each was last compared with memory.

@@ -105,6 +105,33 @@ LRESULT CALLBACK mainproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProc(h, msg, wp, lp);
 }
 
+// While commands run, a gate with a share of work paints only after that
+// many lines, however much time passed: on a busy machine each line takes
+// longer, and a gate of time alone painted more often a line. Its timer
+// brings the owed paint when the lines stop coming.
+TEST_F(Frame, PaintGateWaitsForItsWorkWhileBusy) {
+  HWND h = CreateWindowEx(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  PaintGate gate{};
+  gate.workmin = 3;
+  gate.lastpaint = GetTickCount() - 10 * PAINTGAP;
+  EXPECT_TRUE(PutOffPaint(gate, h, WM_PAINT, true, 1)) << "time alone passes no paint";
+  EXPECT_FALSE(PutOffPaint(gate, h, WM_PAINT, false, 1)) << "idle, it paints at once";
+  gate.lastpaint = GetTickCount() - 10 * PAINTGAP;
+  for (int line = 0; line < 3; line++) {
+    EXPECT_TRUE(PutOffPaint(gate, h, WM_PAINT, true, 1)) << line;
+    PaintWork(gate);
+    EXPECT_TRUE(OwedPaintDue(gate) == (line == 2)) << line;
+  }
+  EXPECT_FALSE(PutOffPaint(gate, h, WM_PAINT, true, 1)) << "three lines and the gap: it paints";
+  EXPECT_TRUE(PutOffPaint(gate, h, WM_PAINT, true, 1)) << "and waits again";
+  PaintWork(gate);
+  EXPECT_FALSE(OwedPaintDue(gate));
+  EXPECT_TRUE(OwedPaintDue(gate)) << "no line since the last tick: the owed paint comes";
+  RepaintOwed(gate, h, 1, 0);
+  EXPECT_FALSE(PutOffPaint(gate, h, WM_PAINT, true, 1)) << "the owed paint passes the gate";
+  DestroyWindow(h);
+}
+
 TEST_F(Frame, OutputRouting) {
   guiwnds.mainwnd = procwindow("TEVTESTMAIN", mainproc, WS_OVERLAPPEDWINDOW, 0, 0, 600, 400);
   TempDir d;

@@ -126,14 +126,16 @@ TEST_F(Display, TheWindowShowsTheScreenAndTakesKeysAndText) {
 }
 
 TEST_F(Display, AClickOnTheMenuBarOpensItsPopup) {
-  Drive("wait 300\nsnap s1\nwait 4000\nsnap s2\nwait 600000\nquit\n",
+  // s2 is snapped once the popup shows on the desktop, however long the
+  // click took to arrive.
+  Drive("wait 300\nsnap s1\nwaitfor clicked\nsnap s2\nwait 600000\nquit\n",
         "xdotool mousemove 0 0\n"
         "start s.txt\n"
         // The menu bar's first item, under the frame's 4-pixel border and
         // 19-pixel caption.
         "waitfor s1/screen.png && window\n"
         "read l t r b <<< \"$(awk '/^rect/ {print $2, $3, $4, $5; exit}' s1/DEMOFRAME-1.txt)\"\n"
-        "xdotool mousemove $((X + l + 20)) $((Y + t + 32)) click 1\n"
+        "seeing xdotool mousemove $((X + l + 20)) $((Y + t + 32)) click 1 && touch clicked\n"
         "waitfor s2/screen.png && shot shot2.png s2/screen.png\n"
         "xdotool key x && waitlog 'command 109 0'\n"
         "finish\n");
@@ -277,7 +279,7 @@ TEST_F(Display, TheClipboardGoesThroughTheDesktop) {
   Drive("wait 300\nmenu 201\nwait 600000\nquit\n",
         "start s.txt\n"
         "waitlog 'command 201 0'\n"
-        "timeout 20 env TQ_SCRIPT=b.txt \"$PROBE\" demo > b.log 2>&1\n"
+        "timeout $(scaled 20) env TQ_SCRIPT=b.txt \"$PROBE\" demo > b.log 2>&1\n"
         // The keyboard went with the second window: back to the first.
         "window && xdotool windowfocus $WINDOW && xdotool key alt+F4\n"
         "finish\n");

@@ -5,8 +5,10 @@
 // caller can see. Steps whose tools are not there yet are reported as skips
 // with their reason.
 //
-//   optcheck [-n STATES] [-s SEED] [-O COMMAND] [-d RULES] [-G COUNT] [-k DIR] FILE...
+//   optcheck [-n STATES] [-s SEED] [-O COMMAND] [-d RULES] [-G COUNT [-m MODE]] [-k DIR] FILE...
 //
+// -G adds COUNT generated functions of each mode, Book E and VLE; -m booke
+// or -m vle only those of one.
 // One line per function: "ok FILE LABEL N", "skip FILE LABEL: REASON" or
 // "FAIL FILE LABEL seed S: WHAT". Exit 0 when nothing failed, 1 when
 // something did, 2 when a tool could not handle an original.
@@ -33,6 +35,7 @@ struct Options {
   std::string command;   // the optimizer, called as toppc is
   std::string rules;     // -d
   int generated = 0;     // -G: generated functions per mode
+  std::string mode;      // -m: booke or vle alone; both when empty
   std::string keep;      // -k: work folder kept
 };
 
@@ -683,7 +686,8 @@ class Checker {
 };
 
 int Usage() {
-  fputs("usage: optcheck [-n STATES] [-s SEED] [-O COMMAND] [-d RULES] [-G COUNT] [-k DIR] FILE...\n", stderr);
+  fputs("usage: optcheck [-n STATES] [-s SEED] [-O COMMAND] [-d RULES] [-G COUNT [-m booke|vle]] [-k DIR] FILE...\n",
+        stderr);
   return 2;
 }
 
@@ -697,7 +701,7 @@ int main(int argc, char **argv) {
     std::string a = argv[i];
     auto value = [&]() -> const char * { return i + 1 < argc ? argv[++i] : nullptr; };
     const char *v = nullptr;
-    if (a == "-n" || a == "-s" || a == "-O" || a == "-d" || a == "-G" || a == "-k") {
+    if (a == "-n" || a == "-s" || a == "-O" || a == "-d" || a == "-G" || a == "-m" || a == "-k") {
       v = value();
       if (!v) return Usage();
     }
@@ -706,11 +710,13 @@ int main(int argc, char **argv) {
     else if (a == "-O") o.command = v;
     else if (a == "-d") o.rules = v;
     else if (a == "-G") o.generated = atoi(v);
+    else if (a == "-m") o.mode = v;
     else if (a == "-k") o.keep = v;
     else if (!a.empty() && a[0] == '-') return Usage();
     else files.push_back(a);
   }
   if (files.empty() && o.generated <= 0) return Usage();
+  if (!o.mode.empty() && o.mode != "booke" && o.mode != "vle") return Usage();
 
   std::string work = o.keep;
   if (work.empty()) {
@@ -725,6 +731,7 @@ int main(int argc, char **argv) {
   }
   if (o.generated > 0)
     for (bool vle : {false, true}) {
+      if (!o.mode.empty() && vle != (o.mode == "vle")) continue;
       std::string name = work + "/gen-" + (vle ? "vle-" : "booke-") + std::to_string(o.seed) + ".s";
       WriteText(name, GenerateCorpus(o.generated, o.seed, vle));
       files.push_back(name);

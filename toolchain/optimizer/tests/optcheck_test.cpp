@@ -3,9 +3,11 @@
 // they rewrite.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "testkit.h"
 
@@ -30,21 +32,49 @@ void ExpectNoFailure(const testkit::RunResult &r) {
   EXPECT_GT(functions, 0);
 }
 
-TEST(Optcheck, FixturesAndGeneratedFunctionsKeepTheirMeaning) {
-  std::string files;
+// How many of a set's functions ran and matched ("ok" lines naming kind).
+int matched(const std::string &out, const char *kind) {
+  int ok = 0;
+  for (size_t at = 0; (at = out.find(kind, at)) != std::string::npos; at++)
+    ok += out.compare(out.rfind('\n', at) + 1, 3, "ok ") == 0;
+  return ok;
+}
+
+// The fixtures and the generated functions of each mode, seed 7, run as
+// tests of their own: in one run they took six minutes on a quiet machine.
+// The fixtures go in shares of every fourth file.
+enum { FIXTURESHARES = 4 };
+
+class OptcheckFixtures : public ::testing::TestWithParam<int> {};
+
+TEST_P(OptcheckFixtures, KeepTheirMeaning) {
+  std::vector<std::string> all;
   for (const auto &e : std::filesystem::directory_iterator(fixtures()))
-    if (e.path().extension() == ".s") files += " " + testkit::quote(e.path().string());
-  auto r = run(optcheck() + " -s 7 -G 150" + files);
+    if (e.path().extension() == ".s") all.push_back(e.path().string());
+  std::sort(all.begin(), all.end());
+  std::string files;
+  for (size_t i = (size_t)GetParam(); i < all.size(); i += FIXTURESHARES) files += " " + testkit::quote(all[i]);
+  auto r = run(optcheck() + " -s 7" + files);
+  ExpectNoFailure(r);
+  // Most functions do run: a harness that cannot run them shows here.
+  EXPECT_GT(matched(r.out, "/fixtures/"), 100 / FIXTURESHARES) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Optcheck, OptcheckFixtures, ::testing::Range(0, (int)FIXTURESHARES));
+
+class OptcheckGenerated : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(OptcheckGenerated, FunctionsKeepTheirMeaning) {
+  const std::string mode = GetParam();
+  auto r = run(optcheck() + " -s 7 -G 150 -m " + mode);
   ExpectNoFailure(r);
   EXPECT_NE(r.out.find(" _g149"), std::string::npos) << r.out;
-  // Most functions of each kind do run: a harness that cannot run them shows here.
-  for (const char *kind : {"/gen-booke-7.s ", "/gen-vle-7.s ", "/fixtures/"}) {
-    int ok = 0;
-    for (size_t at = 0; (at = r.out.find(kind, at)) != std::string::npos; at++)
-      ok += r.out.compare(r.out.rfind('\n', at) + 1, 3, "ok ") == 0;
-    EXPECT_GT(ok, 100) << kind << "\n" << r.out;
-  }
+  EXPECT_EQ(r.out.find(mode == "vle" ? "/gen-booke-" : "/gen-vle-"), std::string::npos) << r.out;
+  EXPECT_GT(matched(r.out, ("/gen-" + mode + "-7.s ").c_str()), 100) << r.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(Optcheck, OptcheckGenerated, ::testing::Values("booke", "vle"),
+                         [](const ::testing::TestParamInfo<const char *> &p) { return std::string(p.param); });
 
 // A fixture that breaks the generator's conventions on purpose says so, and
 // every function of it is skipped with that reason.

@@ -2,6 +2,7 @@
 #include "itemkit.h"
 #include "api/contract/hookmask.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +49,31 @@ int ItemRegisterClass(HINSTANCE self, const char *cls, WNDPROC proc) {
 
 void *ItemRecord(HWND item) { return (void *)GetWindowLongPtr(item, WW_ITEM_RECORD); }
 
+// The items owed a paint while the target runs: one of them is not made
+// invalid again (each call to the window layer takes its lock, and hooks
+// call at every store). Hooks may run on a run's worker while the GUI
+// thread paints, so the slots are atomic; a full list only costs the calls.
+namespace {
+std::atomic<HWND> owedpaint[32];
+bool owed(HWND item) {
+  for (auto &o : owedpaint)
+    if (o.load() == item) return true;
+  return false;
+}
+void owe(HWND item) {
+  for (auto &o : owedpaint) {
+    HWND none = nullptr;
+    if (o.compare_exchange_strong(none, item)) return;
+  }
+}
+void paid(HWND item) {
+  for (auto &o : owedpaint) {
+    HWND was = item;
+    o.compare_exchange_strong(was, nullptr);
+  }
+}
+}  // namespace
+
 void ItemRegisterPopup(HINSTANCE self) { RegisterMenuResource(self, MAKEINTRESOURCE(101), kItemPopup); }
 
 bool ItemCommonMessage(HWND item, UINT msg, LPARAM lp, HMENU popup, ItemDeleteProc del, ItemPropertiesProc props) {
@@ -69,9 +95,11 @@ LRESULT ItemWindowMessage(HWND item, UINT msg, WPARAM wp, LPARAM lp, HMENU popup
                           ItemPropertiesProc props, void (*paint)(HWND item)) {
   if (ItemCommonMessage(item, msg, lp, popup, del, props)) return 0;
   if (msg == WM_PAINT) {
+    paid(item);
     paint(item);
     return 0;
   }
+  if (msg == WM_NCDESTROY) paid(item);
   return DefWindowProc(item, msg, wp, lp);
 }
 
@@ -221,14 +249,25 @@ HBRUSH ItemColorBrush(HDC dc, COLORREF color) {
 }
 
 // ---- painting
+// While the target runs, the run's message pump paints the panel once a
+// frame: an item on a byte a loop writes would otherwise be painted at
+// every lap, many times what the loop itself costs.
 void ItemRepaint(HWND item) {
+  const bool running = tev.IsTargetRunning && tev.IsTargetRunning();
+  if (running && owed(item)) return;
   InvalidateRect(item, nullptr, TRUE);
+  if (running) {
+    owe(item);
+    return;
+  }
   if (GetWindowThreadProcessId(item, nullptr) == GetCurrentThreadId()) UpdateWindow(item);
 }
 
 // ---- following memory
+// An item only shows what the bytes hold: a go tells it of their changes
+// once a stretch, not at every store.
 void *ItemWatchStores(uint32_t address, uint32_t length, HWND item, MemHookFunction hook) {
-  return tev.RegisterMemHook(address, length, HOOK_WRITE | HOOK_OVERLAP, (uintptr_t)item, hook);
+  return tev.RegisterMemHook(address, length, HOOK_WRITE | HOOK_OVERLAP | HOOK_SHOWN, (uintptr_t)item, hook);
 }
 
 // ---- replacing a window

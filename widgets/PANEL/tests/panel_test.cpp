@@ -367,3 +367,36 @@ TEST(PanelInTev, ItemsFollowWordAndHalfwordStoresOverTheirBytes) {
   EXPECT_EQ(shown("s3"), "11011000 on high");
   EXPECT_EQ(shown("s4"), "11011000 on high");
 }
+
+// A loop that writes the item's byte at every lap, run by Go over many
+// stretches of the run loop: the lamps show what the loop left (100,000
+// laps: the low byte 0xa0), as they are told once a stretch of the changes.
+TEST(PanelInTev, ItemShowsWhatALoopLeftAfterAGo) {
+  TempDir dir;
+  for (const char *d : {"bin/PANELS/ITEMS", "settings"}) run("mkdir -p " + quote(dir.file(d)));
+  ASSERT_EQ(run("cp " + quote(bindir() + "/tev") + " " + quote(dir.file("bin")) + " && cp " +
+                quote(bindir() + "/PANELS/panel.so") + " " + quote(dir.file("bin/PANELS")) + " && cp " +
+                quote(bindir() + "/PANELS/ITEMS/ostrel.so") + " " + quote(dir.file("bin/PANELS/ITEMS")))
+                .status,
+            0);
+  writefile(dir.file("p.s"),
+            " xdef _start,done\n_start: li r4,0x2000\n lis r5,1\n ori r5,r5,0x86a0\n mtctr r5\n"
+            "loop: lwz r3,0x28(r4)\n addi r3,r3,1\n stw r3,0x28(r4)\n bdnz loop\ndone: b done\n"
+            " switch .data\n dc.l 0,0,0,0,0,0,0,0,0,0,0,0\n");
+  RunResult r = run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tappc") + " p.s && " +
+                    quote(bindir() + "/tlppc") + " -o p.out -booke -e _start -b .text=0x1000 -b .data=0x2000 p.o");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  writefile(dir.file("in.pnl"),
+            "P\nSIZE=100,400,120,320\n[8-Bit Leds Display\nSIZE=104,162,140,30\nTYPE=0x1\nBOXSTYLE=0x0\n"
+            "STYLE=0x54000000\nEXSTYLE=0x0\nONCOLOR=0x4040ff\nOFFCOLOR=0xa0a80\nADDRESS=0x202b\n]\n");
+  writefile(dir.file("go"), "menu 1350\ndialog EXTENSIONS\n  select 200 Interactive Panel creation\n  press 101\n"
+                            "file " + dir.file("in.pnl") + "\nmenu 30001\nmenu 1000 PANEL\nmenu 201\nsnap " +
+                            dir.file("s") + "\nquit\n");
+  writefile(dir.file("c.in"), "b done\n");
+  r = run("cd " + quote(dir.path()) + " && TQ_DISPLAY=none TQ_SETTINGS_DIR=settings TQ_SCRIPT=go timeout 60 "
+          "bin/tev -b -v -i c.in p.out");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string lamps;
+  for (int i = 0; i < 8; i++) lamps += pixelof(dir.file("s"), "OSTREL-1.txt", 10 + 15 * i, 10) == "FF4040" ? '1' : '0';
+  EXPECT_EQ(lamps, "10100000");
+}
