@@ -294,6 +294,7 @@ void Bench::patchedcode(uint64_t millions) {
          " %.2f times %s\n",
          host * 1e9, threaded * 1e9, host / threaded,
          judge("patched code, host code times threaded", host / threaded, status).c_str());
+}
 
 // A short program as users have them: 200 generated functions (the C of
 // the load bench, cprogram.h) each called once by main, some ten thousand
