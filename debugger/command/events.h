@@ -42,7 +42,7 @@ struct EventState {
   EventRecord *numbered;    // the last of the events numbered 1, 2, 3 ... without a gap
   int internals;            // internal events in the list (every command purges them)
   int32_t lastbkptnum;
-  EventRecord *dataevhit;   // the data event hit by the last executed access
+  EventRecord *dataevhit;   // the first data event hit since the last check reported
   int eventerror;           // 75, 76, 77 or 85 after a failed code event; 0 after success
   int changed;              // the events-changed mark (255 after a change)
   int remaking;             // a reload re-creates: silent, no update of existing events
@@ -62,6 +62,8 @@ EventRecord *checkevents(CallFrame *frame, LineRecord *line);
 // The value events alone, after an instruction in code without line
 // records, where no turn ends to look at them (not counted as a check).
 EventRecord *checkvalueevents(CallFrame *frame);
+// Drops the data hits not reported (a run begins: they were of another).
+void forgetdatahits(void);
 extern "C" int rmevent(int number, int report);
 extern "C" int GetLastBkptNum(void);
 
@@ -116,6 +118,10 @@ const char *nodetext(const ValueNode *node);
 uint32_t nodeaddr(const ValueNode *node);
 uint32_t nodesize(const ValueNode *node);
 int nodestorage(const ValueNode *node);
+// What a value event compares: the object's bytes, or a bit field's value
+// (nodeseensize bytes).
+uint32_t nodeseensize(const ValueNode *node);
+void nodeseen(const ValueNode *node, void *out);
 void nodefree(ValueNode *node);
 // A name without debug information that stands for a label in code: the
 // linker's name for it ("_" and the C name); "" for anything else.

@@ -172,6 +172,7 @@ void beginrun(void) {
   engstate.checkon = 1;
   watchchanged();
   memtrust(1);
+  forgetdatahits();
   buildindexes();
 }
 
