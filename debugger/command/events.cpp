@@ -385,7 +385,7 @@ EventRecord *findlabelevent(uint32_t value) {
 }
 
 const char *setabsevent(const char *text, uint32_t addr, int count, int user, int watch, int enabled) {
-  if (EventRecord *ev = evstate.remaking ? nullptr : findabsevent(addr)) return updateevent(ev, text, count);
+  if (EventRecord *ev = evstate.remaking || evstate.runtarget ? nullptr : findabsevent(addr)) return updateevent(ev, text, count);
   EventRecord *ev = newevent('a', count, user, watch, enabled);
   ev->address = addr;
   addplace(ev);
@@ -417,7 +417,7 @@ const char *setvalueevent(const char *text, ValueNode *node, int count, int user
 }
 
 const char *setlabelevent(const char *text, ValueNode *node, int count, int user, int watch, int enabled) {
-  if (EventRecord *ev = evstate.remaking ? nullptr : findlabelevent(nodeaddr(node))) {
+  if (EventRecord *ev = evstate.remaking || evstate.runtarget ? nullptr : findlabelevent(nodeaddr(node))) {
     nodefree(node);
     return updateevent(ev, text, count);
   }
@@ -528,7 +528,7 @@ static EventRecord *findcodeevent(const CodeLoc *c) {
 // fails silently and no existing event is updated (a reload).
 static const char *makecodeevent(const char *text, const LocSpec *loc, const CodeLoc &c, int count, int user,
                                  int watch, int enabled, bool quiet) {
-  if (!quiet)
+  if (!quiet && !evstate.runtarget)
     if (EventRecord *ev = findcodeevent(&c)) return updateevent(ev, text, count);
   if (!hascode(&c)) {
     evstate.eventerror = 85;

@@ -46,6 +46,8 @@ struct EventState {
   int eventerror;           // 75, 76, 77 or 85 after a failed code event; 0 after success
   int changed;              // the events-changed mark (255 after a change)
   int remaking;             // a reload re-creates: silent, no update of existing events
+  int runtarget;            // a run's target is made: a new internal event, the user's
+                            // events at its place left as they are
   uint32_t checks;          // the run's event checks so far (queries not counted)
   int stayed;               // the turn checked ran nothing: the PC is where the last
                             // check found it

@@ -108,6 +108,11 @@ TEST(EventsMeet, EveryEventThatHoldsAtAPlaceIsReportedThere) {
       // A data break that stops where the breakpoint's line begins.
       {"db /T:W g\nb wmiss.c:8\ngo\ngo\nx h\ngo\n",
        "***** breakpoint: g (write) \n***** breakpoint: g (write) \n" + bp8 + "    h = 2\n" + end},
+      // A run to a line where the user has a watch or a counted breakpoint
+      // stops there and leaves the user's event as it was.
+      {"w wmiss.c:8\ngo wmiss.c:8\nx h\n", "    h = 2\n"},
+      {"b /C:2 wmiss.c:8\ngo wmiss.c:8\nx h\nb\n",
+       "    h = 2\n(1)    wmiss.c:8  {} (user) (count = 2, left = 1) (on)\n"},
       // Two data events on one word, each reported.
       {"dw /T:W g\ndb /T:W g\ngo\nx h\n", "***** watchpoint: g (write) \n***** breakpoint: g (write) \n    h = 0\n"},
   };
