@@ -2,10 +2,13 @@
 // saving and removal.
 #include "command/events.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "command/dispatch.h"
 #include "command/engine.h"
@@ -189,6 +192,15 @@ static void dropplace(EventRecord *ev) {
     }
 }
 
+// The data events hit by the accesses since the last report, the first one
+// (evstate.dataevhit) not among them; cleared with it.
+static std::vector<EventRecord *> moredatahits;
+
+static void cleardatahits(void) {
+  evstate.dataevhit = nullptr;
+  moredatahits.clear();
+}
+
 static void unlink(EventRecord *ev) {
   EventRecord **link = &evstate.eventlist, *prev = nullptr;
   while (*link != ev) {
@@ -201,7 +213,7 @@ static void unlink(EventRecord *ev) {
   if (evstate.numbered && ev->number <= evstate.numbered->number) evstate.numbered = prev;
   if (hasplace(ev)) dropplace(ev);
   if (!ev->user) evstate.internals--;
-  evstate.dataevhit = nullptr;
+  cleardatahits();
   uinotify.eventchanged(ev);
   freeobject(ev);
   freeaction(ev);
@@ -373,7 +385,7 @@ EventRecord *findlabelevent(uint32_t value) {
 }
 
 const char *setabsevent(const char *text, uint32_t addr, int count, int user, int watch, int enabled) {
-  if (EventRecord *ev = evstate.remaking ? nullptr : findabsevent(addr)) return updateevent(ev, text, count);
+  if (EventRecord *ev = evstate.remaking || evstate.runtarget ? nullptr : findabsevent(addr)) return updateevent(ev, text, count);
   EventRecord *ev = newevent('a', count, user, watch, enabled);
   ev->address = addr;
   addplace(ev);
@@ -398,14 +410,14 @@ const char *setvalueevent(const char *text, ValueNode *node, int count, int user
   }
   EventRecord *ev = newevent('d', count, user, watch, enabled);
   ev->object = node;
-  uint32_t size = nodesize(node);
+  uint32_t size = nodeseensize(node);
   ev->copy = (uint8_t *)calloc(size ? size : 1, 1);
-  getbytes(ev->copy, nodeaddr(node), size);
+  nodeseen(node, ev->copy);
   return finishevent(ev, text);
 }
 
 const char *setlabelevent(const char *text, ValueNode *node, int count, int user, int watch, int enabled) {
-  if (EventRecord *ev = evstate.remaking ? nullptr : findlabelevent(nodeaddr(node))) {
+  if (EventRecord *ev = evstate.remaking || evstate.runtarget ? nullptr : findlabelevent(nodeaddr(node))) {
     nodefree(node);
     return updateevent(ev, text, count);
   }
@@ -516,7 +528,7 @@ static EventRecord *findcodeevent(const CodeLoc *c) {
 // fails silently and no existing event is updated (a reload).
 static const char *makecodeevent(const char *text, const LocSpec *loc, const CodeLoc &c, int count, int user,
                                  int watch, int enabled, bool quiet) {
-  if (!quiet)
+  if (!quiet && !evstate.runtarget)
     if (EventRecord *ev = findcodeevent(&c)) return updateevent(ev, text, count);
   if (!hascode(&c)) {
     evstate.eventerror = 85;
@@ -624,9 +636,9 @@ static bool matches(EventRecord *ev, CallFrame *frame, LineRecord *line, bool va
     case 'd': {
       if (!frame) return false;
       ValueNode *node = (ValueNode *)ev->object;
-      uint32_t size = nodesize(node);
+      uint32_t size = nodeseensize(node);
       std::string now(size, '\0');
-      getbytes(now.data(), nodeaddr(node), size);
+      nodeseen(node, now.data());
       if (!memcmp(now.data(), ev->copy, size)) return false;
       memcpy(ev->copy, now.data(), size);
       return true;
@@ -664,47 +676,37 @@ static void runaction(const EventRecord *ev) {
   cmdstate.inaction = savedaction;
 }
 
-static EventRecord *check(CallFrame *frame, LineRecord *line, bool valuesonly) {
-  uinotify.aggregatesexpire();
-  bool query = !frame && !line;
-  if (EventRecord *hit = valuesonly ? nullptr : evstate.dataevhit) {
-    if (query) return hit;
-    // Reported once: the next check looks for a new access.
-    evstate.dataevhit = nullptr;
-    std::string s = hit->watch ? "***** watchpoint:" : "***** breakpoint:";
-    s += " ";
-    s += nodetext((ValueNode *)hit->object);
-    s += accessword(hit->kind);
-    s += "\n";
-    putmsg(s.c_str(), nullptr);
-    int number = hit->number;
-    if (*hit->action) runaction(hit);
-    return findnumber(number);
-  }
-  if (!query && !valuesonly) evstate.checks++;
-  EventRecord *ev = evstate.eventlist;
-  for (; ev; ev = ev->next) {
-    if (!matches(ev, frame, line, valuesonly)) continue;
-    // A code place matches once per arrival: a turn that ran nothing stands
-    // where the last check found the PC (a step or finish from a breakpoint
-    // would stop at it again, and a count would go down twice). A line
-    // event matches again there only on another line (a function's first
-    // line after its header).
-    if (ev->cls == 'C' && ev->kind != 'd' && !query) {
-      uint32_t at = line ? line->line1 : 0;
-      bool seen = evstate.stayed && ev->matched == evstate.checks - 1 && (ev->kind != 't' || ev->matchedline == at);
-      ev->matched = evstate.checks;
-      ev->matchedline = at;
-      if (seen) continue;
-    }
-    if (ev->left) {
-      uint32_t was = ev->left--;
-      if (was != 1) continue;
-    }
-    break;
-  }
-  if (!ev) return nullptr;
-  if (query && (ev->kind == 'a' || ev->kind == 'l' || ev->kind == 's')) return ev;
+// A copy answers for an event that its own action removed, or an internal
+// one once it fired; one per event a check reports.
+static std::deque<EventRecord> gonecopies;
+
+static EventRecord *gonecopy(const EventRecord &was) {
+  EventRecord e = was;
+  e.next = nullptr;
+  e.action = noaction;
+  e.object = nullptr;
+  e.copy = nullptr;
+  gonecopies.push_back(e);
+  return &gonecopies.back();
+}
+
+// Reports the data event ev hit; answers it or, when its action removed it,
+// null.
+static EventRecord *reportdatahit(EventRecord *ev) {
+  std::string s = ev->watch ? "***** watchpoint:" : "***** breakpoint:";
+  s += " ";
+  s += nodetext((ValueNode *)ev->object);
+  s += accessword(ev->kind);
+  s += "\n";
+  putmsg(s.c_str(), nullptr);
+  int number = ev->number;
+  if (*ev->action) runaction(ev);
+  return findnumber(number);
+}
+
+// Fires the code or value event ev whose count is up: its message, action,
+// counts and callbacks. Answers the event, or its copy when it went.
+static EventRecord *fire(EventRecord *ev, LineRecord *line) {
   if (runstate.inrun == 1) {
     if (ev->kind == 'd') {
       std::string s = nodetext((ValueNode *)ev->object);
@@ -722,14 +724,8 @@ static EventRecord *check(CallFrame *frame, LineRecord *line, bool valuesonly) {
       putmsg("***** breakpoint", loctext(ev, ev->kind != 'l' && ev->kind != 't').c_str(), "\n", nullptr);
     }
   }
-  // A copy answers for an event that its own action removed.
-  static EventRecord gone;
   int number = ev->number;
-  gone = *ev;
-  gone.next = nullptr;
-  gone.action = noaction;
-  gone.object = nullptr;
-  gone.copy = nullptr;
+  EventRecord was = *ev;
   if (*ev->action) runaction(ev);
   ev = findnumber(number);
   if (ev) {
@@ -738,12 +734,75 @@ static EventRecord *check(CallFrame *frame, LineRecord *line, bool valuesonly) {
   }
   CallEventFunctions(number);
   uinotify.eventhit(number);
-  if (!ev) return &gone;
+  if (!ev) return gonecopy(was);
   if (!ev->user) {
+    EventRecord *copy = gonecopy(*ev);
     rmevent(number, 1);
-    return &gone;
+    return copy;
   }
   return ev;
+}
+
+// Every event whose condition holds is reported, in the order of the list
+// (data hits first): one firing never hides another at the same place. The
+// answer is the first that stops the run, else the first that fired.
+static EventRecord *check(CallFrame *frame, LineRecord *line, bool valuesonly) {
+  uinotify.aggregatesexpire();
+  bool query = !frame && !line;
+  if (!query && !valuesonly) evstate.checks++;
+  // The events whose count is up here, by number: an action may remove or
+  // add events while they are reported.
+  static std::vector<int32_t> due;
+  due.clear();
+  for (EventRecord *ev = evstate.eventlist; ev; ev = ev->next) {
+    if (!matches(ev, frame, line, valuesonly)) continue;
+    // A code place matches once per arrival: a turn that ran nothing stands
+    // where the last check found the PC (a step or finish from a breakpoint
+    // would stop at it again, and a count would go down twice). A line
+    // event matches again there only on another line (a function's first
+    // line after its header).
+    if (ev->cls == 'C' && ev->kind != 'd' && !query) {
+      uint32_t at = line ? line->line1 : 0;
+      bool seen = evstate.stayed && ev->matched == evstate.checks - 1 && (ev->kind != 't' || ev->matchedline == at);
+      ev->matched = evstate.checks;
+      ev->matchedline = at;
+      if (seen) continue;
+    }
+    if (ev->left) {
+      uint32_t was = ev->left--;
+      if (was != 1) continue;
+    }
+    due.push_back(ev->number);
+  }
+  EventRecord *hit = valuesonly ? nullptr : evstate.dataevhit;
+  if (query) {
+    // Only looks: the check at the end of the turn reports.
+    if (hit) return hit;
+    for (int32_t n : due)
+      if (EventRecord *ev = findnumber(n))
+        if (ev->kind == 'a' || ev->kind == 'l' || ev->kind == 's') return ev;
+    return nullptr;
+  }
+  gonecopies.clear();
+  EventRecord *stop = nullptr, *first = nullptr;
+  auto take = [&](EventRecord *ev) {
+    if (!ev) return;
+    if (!first) first = ev;
+    if (!stop && !ev->watch) stop = ev;
+  };
+  if (hit) {
+    // Reported once: the next check looks for new accesses.
+    std::vector<EventRecord *> hits{hit};
+    hits.insert(hits.end(), moredatahits.begin(), moredatahits.end());
+    std::vector<int32_t> numbers;
+    for (EventRecord *h : hits) numbers.push_back(h->number);
+    cleardatahits();
+    for (int32_t n : numbers)
+      if (EventRecord *ev = findnumber(n)) take(reportdatahit(ev));
+  }
+  for (int32_t n : due)
+    if (EventRecord *ev = findnumber(n)) take(fire(ev, line));
+  return stop ? stop : first;
 }
 
 EventRecord *checkevents(CallFrame *frame, LineRecord *line) { return check(frame, line, false); }
@@ -751,20 +810,27 @@ EventRecord *checkevents(CallFrame *frame, LineRecord *line) { return check(fram
 EventRecord *checkvalueevents(CallFrame *frame) { return check(frame, nullptr, true); }
 
 // The data-event match of executed accesses (installed as the callback
-// registries' matcher).
-static void matchdata(uint32_t addr, int access) {
-  evstate.dataevhit = nullptr;
+// registries' matcher): every enabled data event whose object the access
+// reaches, also one that begins before it (a word stored over a watched
+// byte). A hit stays until the event check reports it.
+static void matchdata(uint32_t addr, uint32_t size, int access) {
+  uint64_t last = (uint64_t)addr + (size ? size - 1 : 0);
   for (EventRecord *ev = evstate.eventlist; ev; ev = ev->next) {
     if (!ev->enabled || ev->cls != 'D') continue;
     ValueNode *node = (ValueNode *)ev->object;
-    uint32_t start = nodeaddr(node);
-    if (addr < start || addr - start >= nodesize(node)) continue;
+    uint64_t start = nodeaddr(node), end = start + (nodesize(node) ? nodesize(node) : 1);
+    if (last < start || addr >= end) continue;
     if (ev->kind == 'A' || (ev->kind == 'R' && access == HOOK_READ) || (ev->kind == 'W' && access == HOOK_WRITE)) {
-      evstate.dataevhit = ev;
-      return;
+      if (!evstate.dataevhit)
+        evstate.dataevhit = ev;
+      else if (ev != evstate.dataevhit &&
+               std::find(moredatahits.begin(), moredatahits.end(), ev) == moredatahits.end())
+        moredatahits.push_back(ev);
     }
   }
 }
+
+void forgetdatahits(void) { cleardatahits(); }
 
 static struct MatcherInstall {
   MatcherInstall() {

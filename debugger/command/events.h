@@ -42,10 +42,12 @@ struct EventState {
   EventRecord *numbered;    // the last of the events numbered 1, 2, 3 ... without a gap
   int internals;            // internal events in the list (every command purges them)
   int32_t lastbkptnum;
-  EventRecord *dataevhit;   // the data event hit by the last executed access
+  EventRecord *dataevhit;   // the first data event hit since the last check reported
   int eventerror;           // 75, 76, 77 or 85 after a failed code event; 0 after success
   int changed;              // the events-changed mark (255 after a change)
   int remaking;             // a reload re-creates: silent, no update of existing events
+  int runtarget;            // a run's target is made: a new internal event, the user's
+                            // events at its place left as they are
   uint32_t checks;          // the run's event checks so far (queries not counted)
   int stayed;               // the turn checked ran nothing: the PC is where the last
                             // check found it
@@ -62,6 +64,8 @@ EventRecord *checkevents(CallFrame *frame, LineRecord *line);
 // The value events alone, after an instruction in code without line
 // records, where no turn ends to look at them (not counted as a check).
 EventRecord *checkvalueevents(CallFrame *frame);
+// Drops the data hits not reported (a run begins: they were of another).
+void forgetdatahits(void);
 extern "C" int rmevent(int number, int report);
 extern "C" int GetLastBkptNum(void);
 
@@ -116,6 +120,10 @@ const char *nodetext(const ValueNode *node);
 uint32_t nodeaddr(const ValueNode *node);
 uint32_t nodesize(const ValueNode *node);
 int nodestorage(const ValueNode *node);
+// What a value event compares: the object's bytes, or a bit field's value
+// (nodeseensize bytes).
+uint32_t nodeseensize(const ValueNode *node);
+void nodeseen(const ValueNode *node, void *out);
 void nodefree(ValueNode *node);
 // A name without debug information that stands for a label in code: the
 // linker's name for it ("_" and the C name); "" for anything else.

@@ -1,8 +1,13 @@
 // The evaluator's side of the value and data events.
 #include "command/events.h"
+
+#include <cstring>
+
 #include "command/engine.h"
 #include "command/expr.h"
+#include "formats/dbgtables.h"
 #include "formats/objfmt.h"
+#include "model/target.h"
 #include "model/scopes.h"
 
 const char *nodetext(const ValueNode *node) { return node && node->text ? node->text : ""; }
@@ -11,6 +16,21 @@ uint32_t nodeaddr(const ValueNode *node) { return node->storage ? node->address 
 uint32_t nodesize(const ValueNode *node) { return node->size; }
 int nodestorage(const ValueNode *node) { return node->storage; }
 void nodefree(ValueNode *node) { xfree(node); }
+
+uint32_t nodeseensize(const ValueNode *node) {
+  return !isderived(node->type) && dt_isbitfield(basecode(node->type)) ? (uint32_t)sizeof node->value : node->size;
+}
+
+// A bit field is its own bits alone: the other fields of its word may change
+// beside it.
+void nodeseen(const ValueNode *node, void *out) {
+  if (isderived(node->type) || !dt_isbitfield(basecode(node->type))) return getbytes(out, nodeaddr(node), node->size);
+  ValueNode *n = const_cast<ValueNode *>(node);
+  ValueWord kept = n->value;
+  fetchvalue(n);
+  memcpy(out, &n->value, sizeof n->value);
+  n->value = kept;
+}
 ValueNode *nodeeval(const char **cursor, int *error, int fetch) { return xexpr(cursor, error, fetch); }
 
 std::string nodecodelabel(const ValueNode *node) {

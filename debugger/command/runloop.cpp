@@ -79,6 +79,12 @@ bool runtarget(const char *&args, const char *word) {
   }
   LocSpec loc;
   const char *after = parseloc(p, &loc);
+  // The target stops this run whatever the user's events at its place are
+  // (a watch, a count): it never takes one of them over.
+  struct TargetScope {
+    TargetScope() { evstate.runtarget = 1; }
+    ~TargetScope() { evstate.runtarget = 0; }
+  } targetscope;
   if (loc.absolute) {
     args = setabsevent(after, loc.addr, 1, 0, 0, 1);
   } else if (locisnumber(&loc)) {
@@ -172,6 +178,7 @@ void beginrun(void) {
   engstate.checkon = 1;
   watchchanged();
   memtrust(1);
+  forgetdatahits();
   buildindexes();
 }
 

@@ -65,7 +65,7 @@ struct TurnState {
   bool arrivalcounted;        // see takebackarrival
   // The data events' matcher while a stretch tests the span their places
   // cover, and that span.
-  void (*eventmatcher)(uint32_t addr, int access);
+  void (*eventmatcher)(uint32_t addr, uint32_t size, int access);
   uint32_t datalow;
   uint64_t dataspan;
 
@@ -311,11 +311,8 @@ inline void execone(void) {
 // falls inside (it would find nothing elsewhere). Without memory hooks
 // nothing but the stretch's instructions runs meanwhile, so the events stay
 // as they were.
-void spanmatch(uint32_t addr, int access) {
-  if (addr - turn.datalow < turn.dataspan)
-    turn.eventmatcher(addr, access);
-  else
-    evstate.dataevhit = nullptr;
+void spanmatch(uint32_t addr, uint32_t size, int access) {
+  if (addr - turn.datalow < turn.dataspan) turn.eventmatcher(addr, size, access);
 }
 
 // The hooks that only show what their bytes hold (HOOK_SHOWN: a panel's
@@ -359,8 +356,8 @@ void callshownhooks(void) {
 
 // Installs the span test for a stretch; answers the matcher to restore.
 // hooked tells whether a hook may be called inside the stretch.
-void (*spanmatcher(bool *hooked))(uint32_t, int) {
-  void (*installed)(uint32_t, int) = dataeventmatcher;
+void (*spanmatcher(bool *hooked))(uint32_t, uint32_t, int) {
+  void (*installed)(uint32_t, uint32_t, int) = dataeventmatcher;
   shownhooks.clear();
   *hooked = false;
   if (!installed && !extstate.memhooks) return installed;
@@ -381,14 +378,16 @@ void (*spanmatcher(bool *hooked))(uint32_t, int) {
     low = std::min(low, h->mask & HOOK_OVERLAP ? start - std::min<uint64_t>(start, 7) : start);
     high = std::max(high, end);
   }
+  // A data event sees every access that reaches its object: one that begins
+  // up to 7 bytes before it too.
   for (EventRecord *ev : evindex.dataevents) {
     const ValueNode *node = (const ValueNode *)ev->object;
     uint64_t start = nodeaddr(node);
-    low = std::min(low, start);
-    high = std::max(high, start + nodesize(node));
+    low = std::min(low, start - std::min<uint64_t>(start, 7));
+    high = std::max(high, start + std::max<uint32_t>(nodesize(node), 1));
   }
-  // Without data events an access would only clear the last hit.
-  if (low > high && !evstate.dataevhit) {
+  // Without data events an access finds nothing to match.
+  if (low > high) {
     dataeventmatcher = nullptr;
     watchchanged();
     // Only hooks that show values: no access calls the host.
@@ -404,7 +403,7 @@ void (*spanmatcher(bool *hooked))(uint32_t, int) {
   if (installed) dataeventmatcher = spanmatch;
   watchchanged();
   // The simulator keeps the accesses outside the span to itself: spanmatch
-  // would only clear a hit that is not there.
+  // would find nothing there.
   if (!evstate.dataevhit && turn.dataspan < UINT32_MAX) {
     simmem.spanlow = turn.datalow;
     simmem.spansize = (uint32_t)turn.dataspan;
@@ -415,7 +414,7 @@ void (*spanmatcher(bool *hooked))(uint32_t, int) {
 
 // After a stretch: the matcher it found, every access seen again, and the
 // hooks that show values told of their bytes' changes.
-void spanrestore(void (*matcher)(uint32_t, int)) {
+void spanrestore(void (*matcher)(uint32_t, uint32_t, int)) {
   simmem.watch &= (uint8_t)~SIMWATCH_SPAN;
   dataeventmatcher = matcher;
   watchchanged();
@@ -449,7 +448,7 @@ __attribute__((noinline)) void runstretch(void) {
   if (stopreq.stopflag || !stretchable()) return execpumped();
   uint32_t before = nowcycles();
   bool hooked;
-  void (*matcher)(uint32_t, int) = spanmatcher(&hooked);
+  void (*matcher)(uint32_t, uint32_t, int) = spanmatcher(&hooked);
   lookatevents();
   uint32_t n = hooked ? runevents<true>(turn.pumpdue) : runevents<false>(turn.pumpdue);
   spanrestore(matcher);
@@ -469,7 +468,7 @@ __attribute__((noinline)) void runlines(void) {
   if ((top && !top->endline) || !tgtstate.time) return execpumped();
   const uint32_t start = nowcycles();
   bool hooked;   // (the line runner reads the stop flag after every host call)
-  void (*matcher)(uint32_t, int) = spanmatcher(&hooked);
+  void (*matcher)(uint32_t, uint32_t, int) = spanmatcher(&hooked);
   bool reached;
   uint32_t n = runoverlines(turn.pumpdue, top, &reached);
   spanrestore(matcher);
@@ -647,14 +646,20 @@ LineRecord *runline(void) {
       at = r;
       break;
     }
-    EventRecord *ev = mayhit(pc) ? checkevents(nullptr, nullptr) : nullptr;
+    // The query counts the arrival of every event at pc; where the turn ends
+    // here the end check counts it again, so the query's count is taken back.
+    bool queried = mayhit(pc);
+    EventRecord *ev = queried ? checkevents(nullptr, nullptr) : nullptr;
     if (!ev && !r && wanted(VALUESTEPS) && !inknowncode(pc)) ev = checkvalueevents(endframe());
     if (ev || stopreq.stopflag) {
-      if (stopsturn(ev, r, at)) break;
+      if (stopsturn(ev, r, at)) {
+        turn.arrivalcounted = queried;
+        break;
+      }
       continue;
     }
     if (r && trackcalls(r)) {
-      turn.arrivalcounted = mayhit(pc);
+      turn.arrivalcounted = queried;
       at = r;
       break;
     }

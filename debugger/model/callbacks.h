@@ -52,10 +52,10 @@ extern ExtState extstate;
 int FirstPendingInterrupt(const uint32_t *mask);
 void ClearPendingInterrupt(int number, uint32_t *mask);
 
-// The data-event match of the breakpoints: clears the pending data event and
-// takes the first enabled data event that the access hits. Installed by the
+// The data-event match of the breakpoints: gets each access's first address
+// and size, and notes the enabled data events it reaches. Installed by the
 // event module; while it is null, MatchDataEvent does nothing.
-extern void (*dataeventmatcher)(uint32_t addr, int access);
+extern void (*dataeventmatcher)(uint32_t addr, uint32_t size, int access);
 
 // Called, when set, after the list of memory hooks gained or lost a node
 // (the simulator's host then looks again whether anything watches accesses).
@@ -98,7 +98,7 @@ void CallStatusFunctions(int running);
 void CallSessionFunctions(const char *file, int read);
 void CallUpdateFunctions(int kind);
 void CallMemHooks(uint32_t addr, int access, int size);
-void MatchDataEvent(uint32_t addr, int access);
+void MatchDataEvent(uint32_t addr, uint32_t size, int access);
 
 // The data accesses of executed instructions: a read calls the read hooks and
 // the data-event match before it reads; a write writes, then calls the write

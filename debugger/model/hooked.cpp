@@ -4,23 +4,23 @@
 #include "model/callbacks.h"
 #include "model/target.h"
 
-void (*dataeventmatcher)(uint32_t addr, int access);
+void (*dataeventmatcher)(uint32_t addr, uint32_t size, int access);
 
 uint32_t CallbackCycles(void) { return tgtstate.time ? *tgtstate.time : 0; }
 
-void MatchDataEvent(uint32_t addr, int access) {
-  if (dataeventmatcher) dataeventmatcher(addr, access);
+void MatchDataEvent(uint32_t addr, uint32_t size, int access) {
+  if (dataeventmatcher) dataeventmatcher(addr, size, access);
 }
 
 // Both steps of an access cost one test each while nothing is registered.
 static inline void before(uint32_t addr, int size) {
   if (extstate.memhooks) CallMemHooks(addr, HOOK_READ, size);
-  if (dataeventmatcher) dataeventmatcher(addr, HOOK_READ);
+  if (dataeventmatcher) dataeventmatcher(addr, (uint32_t)size, HOOK_READ);
 }
 
 static inline void after(uint32_t addr, int size) {
   if (extstate.memhooks) CallMemHooks(addr, HOOK_WRITE, size);
-  if (dataeventmatcher) dataeventmatcher(addr, HOOK_WRITE);
+  if (dataeventmatcher) dataeventmatcher(addr, (uint32_t)size, HOOK_WRITE);
 }
 
 uint8_t HookedReadByte(uint32_t addr) {

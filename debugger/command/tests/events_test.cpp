@@ -429,8 +429,8 @@ TEST_F(ReloadTest, ValueChangesDataHitsAndTheirReload) {
   EventRecord *w = evstate.dataevhit;
   ASSERT_TRUE(w);
   EXPECT_EQ(checkevents(nullptr, nullptr), w);   // a query only looks
-  EXPECT_EQ(checkevents(&frame, nullptr), w);
-  EXPECT_EQ(checkevents(&frame, nullptr), evstate.eventlist);   // then the value change
+  // One check reports both, and answers the value break that stops.
+  EXPECT_EQ(checkevents(&frame, nullptr), evstate.eventlist);
   EXPECT_EQ(checkevents(&frame, nullptr), nullptr);
   EXPECT_EQ(out, "***** watchpoint: counter (write) \ncounter modified????\n");
   // Outside a run the value change is silent.

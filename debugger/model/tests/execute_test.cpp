@@ -310,7 +310,7 @@ void hook(uint32_t addr, int size, int access, uintptr_t param) {
   seen += b;
 }
 void poke(uint32_t addr, int, int, uintptr_t) { putbyte(addr, 0x55); }
-void match(uint32_t addr, int access) { seen += "M" + std::to_string(access) + ":" + std::to_string(addr) + " "; }
+void match(uint32_t addr, uint32_t, int access) { seen += "M" + std::to_string(access) + ":" + std::to_string(addr) + " "; }
 
 struct Callbacks : Execute {
   void TearDown() override {
