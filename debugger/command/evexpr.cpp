@@ -12,6 +12,7 @@ uint32_t nodesize(const ValueNode *node) { return node->size; }
 int nodestorage(const ValueNode *node) { return node->storage; }
 void nodefree(ValueNode *node) { xfree(node); }
 ValueNode *nodeeval(const char **cursor, int *error, int fetch) { return xexpr(cursor, error, fetch); }
+const char *nodenotice(void) { return xnotice(); }
 
 std::string nodecodelabel(const ValueNode *node) {
   if (!node || node->storage != VS_LINKSYM) return "";

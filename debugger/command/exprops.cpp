@@ -82,6 +82,16 @@ void applyprefix(int op, ValueNode *node) {
   uint32_t type = optype(node->type);
   switch (op) {
     case T_NOT:
+      // C's !: any scalar, a pointer (a null one gives 1) or a floating value too.
+      if (isptrop(type) || isfloating(type)) {
+        bool zero = isfloating(type) ? node->value.d == 0 : topstep(type) == 3 ? node->address == 0 : node->value.u == 0;
+        releasederiv(node);
+        node->type = DT_TC_INT;
+        node->value.d = 0;
+        node->value.l = zero;
+        break;
+      }
+      [[fallthrough]];
     case T_TILDE:
       if (!isinteger(type)) return seterror(XE_TYPE);
       settype(node, op == T_NOT ? (uint32_t)DT_TC_INT : promotedtype(node));
@@ -139,7 +149,9 @@ static ValueWord converted(const ValueNode *left, const ValueNode *right) {
 
 static void assign(ValueNode *left, const ValueNode *right) {
   unsigned code = basecode(left->type);
-  if (!left->storage || topstep(left->type) == 3 || (!isderived(left->type) && (code == DT_TC_STRUCT || code == DT_TC_UNION)))
+  // An enumeration constant has no place to write to.
+  if (!left->storage || left->storage == DT_SC_ENUMMEMBER || topstep(left->type) == 3 ||
+      (!isderived(left->type) && (code == DT_TC_STRUCT || code == DT_TC_UNION)))
     return seterror(XE_NOTUPDATABLE);
   ValueWord w = converted(left, right);
   if (xskipping) {
@@ -293,11 +305,17 @@ void applybinary(int op, ValueNode *left, ValueNode *right) {
     return;
   }
   uint32_t lt = optype(left->type), rt = optype(right->type);
+  if (basecode(lt) > 42 || basecode(rt) > 42 || isderived(lt) || isderived(rt)) return seterror(XE_TYPE);
+  if (op == T_ASSIGN) {
+    // Into the left's own type: an enumeration takes its own bytes, no more.
+    assign(left, right);
+    makevalue(left);
+    return;
+  }
   if (lt != left->type) {
     releasederiv(left);
     left->type = lt;
   }
-  if (basecode(lt) > 42 || basecode(rt) > 42 || isderived(lt) || isderived(rt)) return seterror(XE_TYPE);
   if (op == T_ANDAND || op == T_OROR) {
     if (isfloating(lt)) {
       int32_t b = left->value.d != 0;
@@ -311,11 +329,6 @@ void applybinary(int op, ValueNode *left, ValueNode *right) {
       right->value.l = b;
       right->type = rt = DT_TC_INT;
     }
-  }
-  if (op == T_ASSIGN) {
-    assign(left, right);
-    makevalue(left);
-    return;
   }
   bool lf = isfloating(lt), rf = isfloating(rt);
   if (!lf && rf) {
