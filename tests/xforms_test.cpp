@@ -31,6 +31,7 @@ unsigned char guard2 = 0x5a;
 enum swide scol = SW0;
 unsigned char guard3 = 0x3c;
 enum small se = SB;
+enum big { B0, B1 = 100000 } gb = B1;
 int res[12];
 int nb[2] = { 5, 6 };
 int *np = nb;
@@ -62,6 +63,8 @@ int main(void) {
   res[7] = cc;
   res[8] = mid(cc, sh) + seed;
   res[9] = sh + seed + cc;
+  res[10] = gb > -1;
+  res[11] = gb / -2;
   return 0;
 }
 )";
@@ -119,24 +122,26 @@ TEST(XForms, NarrowRegisterVariablesOfOuterFrames) {
 
 // Enumerations of 1 and 2 bytes, unsigned unless a value is negative, as
 // the compiler made them: their values and C's arithmetic on them agree
-// with what the program computed (res[0#5]); a write changes their own
-// bytes only; their constants are ints of no place.
+// with what the program computed (res[0#5]), as does an unsigned one of 4
+// bytes (res[10#2]); a write changes their own bytes only; their constants
+// are ints of no place.
 TEST(XForms, EnumerationsAtTheirOwnSize) {
   expectboth("go\nx col, col + 1, col > se, wcol + 1, wcol > se, scol - 1, res[0#5]\n"
              "x sizeof col, sizeof wcol, sizeof(BIG), col == BIG, BIG + 1, se == SNEG + 2, (enum color)1\n"
-             "x col = 3\nu wcol = 65535\nx scol = -2\nx /x guard1, guard2, guard3\nx col, wcol, scol\n"
+             "x gb > -1, gb / -2, res[10#2]\nx col = 3\nu wcol = 65535\nx scol = -2\nx /x guard1, guard2, guard3\nx col, wcol, scol\n"
              "x col = GREEN\nu scol = SW1\nx col, scol\nx /x guard1, guard3\nx BIG = 1\nu BIG = 1\nx &BIG\n",
              "***** illegal instruction at 0x00001008\n"
              "    col = BIG\n    col + 1 = 201\n    col > se = 1\n    wcol + 1 = 40001\n    wcol > se = 1\n"
              "    scol - 1 = -1001\n    res[0#5] = {201, 1, 40001, 1, -1001}\n"
              "    sizeof col = 1\n    sizeof wcol = 2\n    sizeof(BIG) = 4\n    col == BIG = 1\n    BIG + 1 = 201\n"
              "    se == SNEG + 2 = 1\n#error: syntax error: (enum color)1\n"
-             "    col = 3 = 3 (unknown enum value)\n    wcol = W2 => 65535 (unknown enum value)\n"
-             "    scol = -2 = -2 (unknown enum value)\n"
+             "    gb > -1 = 0\n    gb / -2 = 0\n    res[10#2] = {0, 0}\n"
+             "    col = 3 = 3\n    wcol = W2 => 65535 (unknown enum value)\n"
+             "    scol = -2 = -2\n"
              "    guard1 = 0xa5\n    guard2 = 0x5a\n    guard3 = 0x3c\n"
              "    col = 3 (unknown enum value)\n    wcol = 65535 (unknown enum value)\n"
              "    scol = -2 (unknown enum value)\n"
-             "    col = GREEN = GREEN\n    scol = -2 (unknown enum value) => SW1\n    col = GREEN\n    scol = SW1\n"
+             "    col = GREEN = 1\n    scol = -2 (unknown enum value) => SW1\n    col = GREEN\n    scol = SW1\n"
              "    guard1 = 0xa5\n    guard3 = 0x3c\n"
              "#error: expression not updatable: BIG = 1\n#error: expression not updatable: BIG\n"
              "#error: not an addressable variable: &BIG\n");
@@ -145,10 +150,10 @@ TEST(XForms, EnumerationsAtTheirOwnSize) {
 // C's ++, -- and compound assignments are refused by name with what to
 // write, and change nothing; apart ("+ +x", "- -x") they are two unary
 // operators. A comma in parentheses says that C's comma operator is not
-// evaluated. ! takes pointers and floating values; "k/m" divides.
+// evaluated. ! takes pointers; "k/m" divides.
 TEST(XForms, OperatorsCDoesNotHaveHereOrOneAnswer) {
   expectboth("go\nx ++nb[0]\nx nb[1]--\nx --*np\nx nb[0] += 2\nx nb[1] <<= 1 + nb[0]\nu nb[0] *= 2\nx (nb[0], nb[1])\n"
-             "x nb[#], + +nb[0], - -nb[0]\nx !np, !(int *)0, !nb, !2.5, !0.0\nx nb[1]/nb[0], nb[1]%nb[0]\n",
+             "x nb[#], + +nb[0], - -nb[0]\nx !np, !(int *)0, !nb, !!np\nx nb[1]/nb[0], nb[1]%nb[0]\n",
              "***** illegal instruction at 0x00001008\n"
              "#error: ++ is not an operator here: write nb[0] = nb[0] + 1: ++nb[0]\n"
              "#error: -- is not an operator here: write nb[1] = nb[1] - 1: nb[1]--\n"
@@ -158,7 +163,7 @@ TEST(XForms, OperatorsCDoesNotHaveHereOrOneAnswer) {
              "#error: *= is not an operator here: write nb[0] = nb[0] * 2: nb[0] *= 2\n"
              "#error: the comma operator is not evaluated: write each expression on its own: (nb[0], nb[1])\n"
              "    nb[#] = {5, 6}\n    + +nb[0] = 5\n    - -nb[0] = 5\n"
-             "    !np = 0\n    !(int *)0 = 1\n    !nb = 0\n    !2.5 = 0\n    !0.0 = 1\n"
+             "    !np = 0\n    !(int *)0 = 1\n    !nb = 0\n    !!np = 1\n"
              "    nb[1]/nb[0] = 1\n    nb[1]%nb[0] = 1\n");
 }
 
@@ -198,10 +203,12 @@ TEST(XForms, OneMessageWithTheWholeExpression) {
 // Three static functions named helper: b helper says which it took and how
 // to name the others; FILE:helper takes that file's, by the file's name, the
 // end of its path or its absolute path, quoted too; the same names serve
-// b FILE:LINE and print FILE:FIRST:LAST.
+// b FILE:LINE, print FILE:FIRST:LAST and FILE:name in x.
 TEST(XForms, FunctionsAndFilesByTheirNames) {
   std::string out = session("b helper\nb other.c:helper\nb third.c:helper\nb src/third.c:2\nb %DIR%/src/third.c:1\n"
                             "b \"%DIR%/src/third.c\":2\nprint third.c:1:1\nprint ./src/third.c:2:2\nb nosuch.c:1\n"
+                            "if (third.c:helper == %DIR%/src/third.c:helper) x 1; else x 0\n"
+                            "if (helper == %DIR%/src/third.c:helper) x 0; else x 2\n"
                             "go\nstack\ngo\nstack\n",
                             kDebug, true);
   EXPECT_NE(out.find("helper: 3 functions have that name; taken the one of main.c (write FILE:helper for the one of "
@@ -212,6 +219,7 @@ TEST(XForms, FunctionsAndFilesByTheirNames) {
             std::string::npos)
       << out;
   EXPECT_NE(out.find("nosuch.c: file not found\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("    1 = 1\n    2 = 2\n"), std::string::npos) << out;
   // The line events on one line are one event: the quoted absolute name
   // finds the one the plain one made.
   EXPECT_NE(out.find(" src/third.c:2  {} (user)"), std::string::npos) << out;

@@ -11,9 +11,14 @@
 #include "model/target.h"
 #include "model/values.h"
 
-// Enumerations count as int in binary operators.
-static uint32_t optype(uint32_t type) {
-  return !isderived(type) && basecode(type) >= 74 && basecode(type) <= 78 ? (uint32_t)DT_TC_INT : type;
+// An enumeration counts as the integer type the compiler gave it: int for
+// one of 1 or 2 bytes (promoted), and one of 4 bytes whose values are none
+// negative is unsigned, as the program computes with it.
+static uint32_t optype(const ValueNode *node) {
+  uint32_t type = node->type;
+  if (isderived(type) || basecode(type) < 74 || basecode(type) > 78) return type;
+  if (basecode(type) == DT_TC_LONGENUM) return enumissigned(type, node->deriv) ? DT_TC_LONG : DT_TC_ULONG;
+  return DT_TC_INT;
 }
 
 // The registers, the counters, user variables and engine symbols are the
@@ -34,6 +39,7 @@ static bool debuggervalue(const ValueNode *node) {
 uint32_t promotedtype(const ValueNode *node) {
   if (debuggervalue(node)) return DT_TC_INT;
   unsigned code = basecode(node->type);
+  if (code >= 74 && code <= 78) code = optype(node);
   switch (code) {
     case DT_TC_UINT: case DT_TC_LONG: case DT_TC_ULONG: return code;
     case DT_TC_INTBITS: case DT_TC_LONGBITS: {
@@ -79,12 +85,12 @@ static void makevalue(ValueNode *node) { node->storage = VS_VALUE; }
 
 void applyprefix(int op, ValueNode *node) {
   node->count = 0;
-  uint32_t type = optype(node->type);
+  uint32_t type = optype(node);
   switch (op) {
     case T_NOT:
-      // C's !: any scalar, a pointer (a null one gives 1) or a floating value too.
-      if (isptrop(type) || isfloating(type)) {
-        bool zero = isfloating(type) ? node->value.d == 0 : topstep(type) == 3 ? node->address == 0 : node->value.u == 0;
+      // C's ! of a pointer: 1 for a null one.
+      if (isptrop(type)) {
+        bool zero = topstep(type) == 3 ? node->address == 0 : node->value.u == 0;
         releasederiv(node);
         node->type = DT_TC_INT;
         node->value.d = 0;
@@ -304,11 +310,13 @@ void applybinary(int op, ValueNode *left, ValueNode *right) {
     makevalue(left);
     return;
   }
-  uint32_t lt = optype(left->type), rt = optype(right->type);
+  uint32_t lt = optype(left), rt = optype(right);
   if (basecode(lt) > 42 || basecode(rt) > 42 || isderived(lt) || isderived(rt)) return seterror(XE_TYPE);
   if (op == T_ASSIGN) {
-    // Into the left's own type: an enumeration takes its own bytes, no more.
+    // Into the left's own type: an enumeration takes its own bytes, no
+    // more; the value is then the integer it holds.
     assign(left, right);
+    if (lt != left->type) settype(left, lt);
     makevalue(left);
     return;
   }
@@ -386,13 +394,13 @@ void applybinary(int op, ValueNode *left, ValueNode *right) {
 void applyconditional(ValueNode *result, ValueNode *chosen, ValueNode *other) {
   decay(chosen);
   decay(other);
-  uint32_t ct = optype(chosen->type), ot = optype(other->type);
+  uint32_t ct = optype(chosen), ot = optype(other);
   bool carith = isarith(ct), oarith = isarith(ot);
   ValueNode *shape = chosen;
   if (carith != oarith) {
     // A pointer beside an integer (a null pointer constant): the pointer's type.
     const ValueNode *number = carith ? chosen : other, *pointer = carith ? other : chosen;
-    if (!isptrop(pointer->type) || !isinteger(optype(number->type))) return seterror(XE_TYPE);
+    if (!isptrop(pointer->type) || !isinteger(optype(number))) return seterror(XE_TYPE);
     if (carith) shape = other;
   }
   ValueWord value = chosen->value;

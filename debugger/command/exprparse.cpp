@@ -123,6 +123,8 @@ static int compoundlength(const char *p) {
   return 0;
 }
 
+static int nametoken(const char *p);
+
 static int nexttok(void) {
   if (ev.pushed) {
     ev.pushed = 0;
@@ -202,6 +204,19 @@ static int nexttok(void) {
     ev.cur = p + (o.b ? 2 : 1);
     return o.tok;
   }
+  return nametoken(p);
+}
+
+// An absolute path's file prefix at p: "/dir/file.c:name".
+static bool abspathname(const char *p) {
+  if (*p != '/') return false;
+  while (*p && (isalnum((unsigned char)*p) || strchr("$@_./\\", *p))) p++;
+  return *p == ':' && (isalpha((unsigned char)p[1]) || p[1] == '_' || p[1] == '$');
+}
+
+// The name token at p: a variable, function or engine symbol with its file
+// or function prefix.
+static int nametoken(const char *p) {
   // A '.' after the name is a member access; before a ':' it belongs to a
   // file name ("file.c:name"). The location reader takes any '.' as a name
   // character, so it reads the name up to the member's '.'.
@@ -1215,6 +1230,9 @@ static void unary(ValueNode *node) {
   if (level.over(MAXEXPRNEST)) return seterror(XE_DEPTH);
   int t = nexttok();
   const char *start = ev.tokstart;
+  // Where an operand starts a '/' divides nothing: a file named by its
+  // absolute path.
+  if (t == T_DIV && abspathname(start)) t = nametoken(start);
   switch (t) {
     case T_NOT: case T_TILDE: case T_MUL: case T_PLUS: case T_MINUS: case T_AND: case T_HASH:
       unary(node);

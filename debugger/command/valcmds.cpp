@@ -41,7 +41,7 @@ static void putsymbol(const EngineSymbol *s, int format) {
 const char *cmd_eval(const char *args, int) {
   int format = 0, quiet = 0, fsize = 0;
   const char *p = args;
-  while (*p == '/') {
+  while (*p == '/' && !filenameword(p)) {
     const char *opt = p++;
     if (*p == 'F' || *p == 'f') {
       if (p[1] != ':') {
