@@ -2,7 +2,8 @@
 // expressions compiled by the cross gcc and run under qemu-ppc: every
 // operator of the evaluator, casts, literals with and without suffixes, over
 // globals of every integer type (char, short, int and long, signed and
-// unsigned, bit fields, an enumeration, structure members, array elements).
+// unsigned, bit fields, enumerations of 1, 2 and 4 bytes, structure members,
+// array elements; character constants with C's escapes).
 // A model of C's arithmetic in this file leaves out each expression whose
 // value C does not define (a division by zero, a signed overflow, a shift
 // out of range) and checks itself against the reference. One program and
@@ -128,6 +129,12 @@ struct Gen {
         {"gia[0]", 32, true, INT, true, true},     {"gia[2]", 32, true, INT, true, true},
         {"gua[1]", 8, false, INT, true, true},     {"gsa[1]", 16, true, INT, true, true},
         {"gcol", 8, true, INT, false, false},   // an enumeration prints by its name
+        // Enumerations of every size, as the values their constants span
+        // make them (the reference with -fshort-enums): unsigned unless a
+        // constant is negative, so one of 4 bytes is an unsigned int; not
+        // under *&, whose value x would show by its constant's name.
+        {"ge1u", 8, false, INT, false, true},     {"ge2s", 16, true, INT, false, true},
+        {"ge2u", 16, false, INT, false, true},    {"ge4u", 32, false, UINT, false, true},
     };
     for (const Decl &d : decls) {
       Var v{d.name, d.bits, d.issigned, d.promoted, d.addressable, d.sized};
@@ -160,6 +167,10 @@ struct Gen {
     s += "struct bits { signed int sb : 5; unsigned int ub : 7; unsigned int wb : 32; } gbf = { " + init("gbf.sb") + ", " +
          init("gbf.ub") + ", " + init("gbf.wb") + "u };\n";
     s += "enum color { NEG = -1, RED, GREEN = 5, BLUE } gcol = (enum color)" + init("gcol") + ";\n";
+    s += "enum e1u { E1A, E1B = 255 } ge1u = (enum e1u)" + init("ge1u") + ";\n";
+    s += "enum e2s { E2A = -32768, E2B = 32767 } ge2s = (enum e2s)" + init("ge2s") + ";\n";
+    s += "enum e2u { E2C, E2D = 65535 } ge2u = (enum e2u)" + init("ge2u") + ";\n";
+    s += "enum e4u { E4A, E4B = 100000 } ge4u = (enum e4u)" + init("ge4u") + "u;\n";
     s += "struct rec { signed char c; unsigned short h; long l; unsigned int u; } grec = { " + init("grec.c") + ", " +
          init("grec.h") + ", " + init("grec.l") + "L, " + init("grec.u") + "u };\n";
     s += "int gia[3] = { " + init("gia[0]") + ", " + init("gia[1]") + ", " + init("gia[2]") + " };\n";
@@ -201,6 +212,19 @@ struct Gen {
     if (kind < 3 && pick(8) == 0) {
       e.text = "'" + std::string(1, (char)('a' + pick(26))) + "'";
       e.val = make(e.text[1], INT);
+      return e;
+    }
+    if (kind < 3 && pick(8) == 0) {
+      // C's escapes; a char is signed, so '\xff' and '\377' are -1.
+      static const struct {
+        const char *text;
+        int value;
+      } escapes[] = {{"'\\n'", 10},  {"'\\t'", 9},     {"'\\0'", 0},     {"'\\\\'", 92}, {"'\\''", 39},
+                     {"'\\\"'", 34}, {"'\\a'", 7},     {"'\\v'", 11},    {"'\\101'", 65}, {"'\\x41'", 65},
+                     {"'\\xff'", -1}, {"'\\377'", -1}, {"'\\r'", 13},    {"'\\f'", 12},   {"'\\b'", 8}};
+      const auto &x = escapes[pick((int)(sizeof escapes / sizeof escapes[0]))];
+      e.text = x.text;
+      e.val = make(x.value, INT);
       return e;
     }
     char buf[32];
@@ -387,7 +411,8 @@ struct Gen {
 
   // An assignment to a global; the model's global takes the stored value.
   Expr assignment(int depth) {
-    static const char *const targets[] = {"gsi", "gui", "guc", "gss", "gbf.ub", "gbf.sb", "grec.h", "gsl", "gia[1]"};
+    static const char *const targets[] = {"gsi", "gui",  "guc",  "gss",  "gbf.ub", "gbf.sb", "grec.h",
+                                          "gsl", "gia[1]", "ge1u", "ge2s", "ge2u",   "ge4u"};
     std::string name = targets[pick((int)(sizeof targets / sizeof targets[0]))];
     Var *v = nullptr;
     for (Var &w : vars)
@@ -461,7 +486,7 @@ TEST(ExpressionGenerator, XAgreesWithTheCrossCompiler) {
   testkit::writefile(d.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
 
   RunResult r = testkit::run("cd " + quote(d.path()) +
-                             " && powerpc-linux-gnu-gcc -std=gnu11 -O0 -fsigned-char -w -static -nostdlib "
+                             " && powerpc-linux-gnu-gcc -std=gnu11 -O0 -fsigned-char -fshort-enums -w -static -nostdlib "
                              "-ffreestanding -o ref ref.c -lgcc && qemu-ppc ./ref");
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<std::string> want = testkit::lines(r.out);

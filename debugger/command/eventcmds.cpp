@@ -94,10 +94,12 @@ static const char *exprlocation(const char *start, const char *p, int count, int
   ValueNode *node = nodeeval(&cur, &error, 1);
   if (!node || error) {
     std::string text(start, (size_t)(cur > start ? cur - start : strlen(start)));
+    if (xwholeerror(error)) text = xargtext(start);
     putplaceerror(error ? error : 59, text.c_str(), nullptr);
     if (node) nodefree(node);
     return nullptr;
   }
+  if (const char *note = nodenotice()) putmsg(note, "\n", nullptr);
   int storage = nodestorage(node);
   if (storage == 0) {
     uint32_t addr = nodeaddr(node);
@@ -125,7 +127,7 @@ static const char *exprlocation(const char *start, const char *p, int count, int
 static const char *breakorwatch(const char *args, int verbose, int watch) {
   const char *p = args;
   int count = 0, whole = 1, enabled = 1;
-  while (*p == '/') {
+  while (*p == '/' && !filenameword(p)) {
     p++;
     while (!optend(*p)) {
       char c = *p;

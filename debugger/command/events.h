@@ -130,6 +130,9 @@ void nodefree(ValueNode *node);
 std::string nodecodelabel(const ValueNode *node);
 // Evaluates the expression at *cursor; null with *error set when it fails.
 ValueNode *nodeeval(const char **cursor, int *error, int fetch);
+// What the last evaluation chose that its text left open (one of several
+// static functions of a name), or null.
+const char *nodenotice(void);
 
 // Back to no events (tests, the end of the debugger).
 void freeevents(void);

@@ -32,6 +32,7 @@ void nodeseen(const ValueNode *node, void *out) {
   n->value = kept;
 }
 ValueNode *nodeeval(const char **cursor, int *error, int fetch) { return xexpr(cursor, error, fetch); }
+const char *nodenotice(void) { return xnotice(); }
 
 std::string nodecodelabel(const ValueNode *node) {
   if (!node || node->storage != VS_LINKSYM) return "";

@@ -3,6 +3,7 @@
 // One evaluation gives one ValueNode; putresult prints it.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "model/program.h"
 
@@ -28,6 +29,7 @@ enum {
   XE_CALL = 100,   // a function call: the debugger calls nothing in the target
   XE_NOTYPE = 101, // a struct, union or enum tag that the program does not describe
   XE_BIGCONST = 102, // an integer constant beyond 32 bits
+  XE_NOTOPERATOR = 103, // C's ++, --, op= or comma operator: the text says what to write
 };
 
 // The text of an evaluation error: the string table's, or the evaluator's
@@ -73,10 +75,24 @@ struct ValueNode {
 // the error number (0: none) in *error. Never null; free it with xfree.
 extern "C" ValueNode *xexpr(const char **cursor, int *error, int fetch);
 extern "C" int xfree(ValueNode *node);
+// A note on the last evaluation's meaning, or null: a function's name that
+// several files' static functions share took one of them.
+const char *xnotice(void);
 // Evaluates text whole: 58 when anything but blanks follows the expression.
 extern "C" int Expression(int fetch, const char *text, int *isdouble, int32_t *value32, double *value64);
 // While set, '=' ends an expression (the update command's own '=').
 extern int noassign;
+// The end of a list argument: its ',', ';' or '}' outside brackets and
+// quotes, or the end of the text; and the argument's text, trailing blanks
+// dropped.
+const char *xargend(const char *p);
+std::string xargtext(const char *p);
+// Errors that are shown with the expression's whole text: the text up to
+// where the evaluator stopped would cut it.
+bool xwholeerror(int error);
+// "TEXT: EXPRESSION" of a failed evaluation: its whole argument at p for
+// the errors that need it, else the node's text.
+std::string xerrorline(int error, const ValueNode *node, const char *p);
 // Whether text holds an assignment, its operators read as the evaluator
 // reads them (quoted texts passed over).
 bool assigns(const char *text);
@@ -125,6 +141,7 @@ enum Token {
   T_NOT, T_NE, T_MOD, T_AND, T_ANDAND, T_LP, T_RP, T_MUL, T_PLUS, T_MINUS, T_ARROW, T_DOT,
   T_DIV, T_LT, T_SHL, T_LE, T_ASSIGN, T_EQ, T_GT, T_SHR, T_GE, T_LB, T_RB, T_XOR, T_OR,
   T_OROR, T_TILDE, T_HASH, T_QUEST, T_COLON,
+  T_INCR, T_DECR, T_COMPOUND,   // C's ++, -- and op=: refused
 };
 // While nonzero, operators compute types only: no zero divide, no
 // assignment (the branch of ?: not taken, the operand of sizeof).

@@ -11,9 +11,14 @@
 #include "model/target.h"
 #include "model/values.h"
 
-// Enumerations count as int in binary operators.
-static uint32_t optype(uint32_t type) {
-  return !isderived(type) && basecode(type) >= 74 && basecode(type) <= 78 ? (uint32_t)DT_TC_INT : type;
+// An enumeration counts as the integer type the compiler gave it: int for
+// one of 1 or 2 bytes (promoted), and one of 4 bytes whose values are none
+// negative is unsigned, as the program computes with it.
+static uint32_t optype(const ValueNode *node) {
+  uint32_t type = node->type;
+  if (isderived(type) || basecode(type) < 74 || basecode(type) > 78) return type;
+  if (basecode(type) == DT_TC_LONGENUM) return enumissigned(type, node->deriv) ? DT_TC_LONG : DT_TC_ULONG;
+  return DT_TC_INT;
 }
 
 // The registers, the counters, user variables and engine symbols are the
@@ -34,6 +39,7 @@ static bool debuggervalue(const ValueNode *node) {
 uint32_t promotedtype(const ValueNode *node) {
   if (debuggervalue(node)) return DT_TC_INT;
   unsigned code = basecode(node->type);
+  if (code >= 74 && code <= 78) code = optype(node);
   switch (code) {
     case DT_TC_UINT: case DT_TC_LONG: case DT_TC_ULONG: return code;
     case DT_TC_INTBITS: case DT_TC_LONGBITS: {
@@ -79,9 +85,19 @@ static void makevalue(ValueNode *node) { node->storage = VS_VALUE; }
 
 void applyprefix(int op, ValueNode *node) {
   node->count = 0;
-  uint32_t type = optype(node->type);
+  uint32_t type = optype(node);
   switch (op) {
     case T_NOT:
+      // C's ! of a pointer: 1 for a null one.
+      if (isptrop(type)) {
+        bool zero = topstep(type) == 3 ? node->address == 0 : node->value.u == 0;
+        releasederiv(node);
+        node->type = DT_TC_INT;
+        node->value.d = 0;
+        node->value.l = zero;
+        break;
+      }
+      [[fallthrough]];
     case T_TILDE:
       if (!isinteger(type)) return seterror(XE_TYPE);
       settype(node, op == T_NOT ? (uint32_t)DT_TC_INT : promotedtype(node));
@@ -139,7 +155,9 @@ static ValueWord converted(const ValueNode *left, const ValueNode *right) {
 
 static void assign(ValueNode *left, const ValueNode *right) {
   unsigned code = basecode(left->type);
-  if (!left->storage || topstep(left->type) == 3 || (!isderived(left->type) && (code == DT_TC_STRUCT || code == DT_TC_UNION)))
+  // An enumeration constant has no place to write to.
+  if (!left->storage || left->storage == DT_SC_ENUMMEMBER || topstep(left->type) == 3 ||
+      (!isderived(left->type) && (code == DT_TC_STRUCT || code == DT_TC_UNION)))
     return seterror(XE_NOTUPDATABLE);
   ValueWord w = converted(left, right);
   if (xskipping) {
@@ -292,12 +310,20 @@ void applybinary(int op, ValueNode *left, ValueNode *right) {
     makevalue(left);
     return;
   }
-  uint32_t lt = optype(left->type), rt = optype(right->type);
+  uint32_t lt = optype(left), rt = optype(right);
+  if (basecode(lt) > 42 || basecode(rt) > 42 || isderived(lt) || isderived(rt)) return seterror(XE_TYPE);
+  if (op == T_ASSIGN) {
+    // Into the left's own type: an enumeration takes its own bytes, no
+    // more; the value is then the integer it holds.
+    assign(left, right);
+    if (lt != left->type) settype(left, lt);
+    makevalue(left);
+    return;
+  }
   if (lt != left->type) {
     releasederiv(left);
     left->type = lt;
   }
-  if (basecode(lt) > 42 || basecode(rt) > 42 || isderived(lt) || isderived(rt)) return seterror(XE_TYPE);
   if (op == T_ANDAND || op == T_OROR) {
     if (isfloating(lt)) {
       int32_t b = left->value.d != 0;
@@ -311,11 +337,6 @@ void applybinary(int op, ValueNode *left, ValueNode *right) {
       right->value.l = b;
       right->type = rt = DT_TC_INT;
     }
-  }
-  if (op == T_ASSIGN) {
-    assign(left, right);
-    makevalue(left);
-    return;
   }
   bool lf = isfloating(lt), rf = isfloating(rt);
   if (!lf && rf) {
@@ -373,13 +394,13 @@ void applybinary(int op, ValueNode *left, ValueNode *right) {
 void applyconditional(ValueNode *result, ValueNode *chosen, ValueNode *other) {
   decay(chosen);
   decay(other);
-  uint32_t ct = optype(chosen->type), ot = optype(other->type);
+  uint32_t ct = optype(chosen), ot = optype(other);
   bool carith = isarith(ct), oarith = isarith(ot);
   ValueNode *shape = chosen;
   if (carith != oarith) {
     // A pointer beside an integer (a null pointer constant): the pointer's type.
     const ValueNode *number = carith ? chosen : other, *pointer = carith ? other : chosen;
-    if (!isptrop(pointer->type) || !isinteger(optype(number->type))) return seterror(XE_TYPE);
+    if (!isptrop(pointer->type) || !isinteger(optype(number))) return seterror(XE_TYPE);
     if (carith) shape = other;
   }
   ValueWord value = chosen->value;

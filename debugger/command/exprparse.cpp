@@ -39,6 +39,7 @@ static struct {
   LocSpec loc;             // the last name token
   std::string name;        // its symbol text (the parse buffer is shared)
   std::string func, file;
+  std::string opname;      // the compound assignment operator last read
   int fetch;
   // '?' read whose ':' is still to come: a ':' then ends a name (a
   // file-prefixed name goes in parentheses there).
@@ -87,6 +88,43 @@ static int intliteral(const char *p, int32_t *value, uint32_t *type) {
   return big ? 0 : i;
 }
 
+// One character of a character constant at *q, C's escapes decoded; *q
+// moves past it.
+static char charof(const char **q) {
+  const char *p = *q;
+  if (*p != '\\' || !p[1]) {
+    *q = p + 1;
+    return *p;
+  }
+  p++;
+  int v;
+  if (*p >= '0' && *p <= '7') {
+    v = 0;
+    for (int i = 0; i < 3 && *p >= '0' && *p <= '7'; i++) v = v * 8 + (*p++ - '0');
+  } else if (*p == 'x' && isxdigit((unsigned char)p[1])) {
+    v = 0;
+    for (p++; isxdigit((unsigned char)*p); p++) v = (v * 16 + (isdigit((unsigned char)*p) ? *p - '0' : (tolower(*p) - 'a' + 10))) & 0xFFF;
+  } else {
+    static const char from[] = "ntr0abfv", to[] = "\n\t\r\0\a\b\f\v";
+    const char *k = strchr(from, *p);
+    // Any other character stands for itself (\\, \', \").
+    v = k && *p ? to[k - from] : *p;
+    p++;
+  }
+  *q = p;
+  return (char)v;
+}
+
+// The length of a compound assignment operator at p ("+=", "<<=", ...),
+// 0 for none.
+static int compoundlength(const char *p) {
+  if ((p[0] == '<' || p[0] == '>') && p[1] == p[0] && p[2] == '=') return 3;
+  if (strchr("+-*/%&|^", p[0]) && p[0] && p[1] == '=') return 2;
+  return 0;
+}
+
+static int nametoken(const char *p);
+
 static int nexttok(void) {
   if (ev.pushed) {
     ev.pushed = 0;
@@ -127,7 +165,7 @@ static int nexttok(void) {
   if (c == '\'') {
     int32_t v = 0;
     const char *q = p + 1;
-    for (; *q && *q != '\''; q++) v = (int32_t)((uint32_t)v * 256 + (uint32_t)(int32_t)(signed char)*q);
+    while (*q && *q != '\'') v = (int32_t)((uint32_t)v * 256 + (uint32_t)(int32_t)(signed char)charof(&q));
     if (!*q) {
       seterror(XE_SYNTAX);
       return T_END;
@@ -136,6 +174,17 @@ static int nexttok(void) {
     ev.itype = DT_TC_INT;
     ev.cur = q + 1;
     return T_INT;
+  }
+  // C's ++, -- and compound assignments: none of them is evaluated, and
+  // read as two operators they would give another value ("--x" is x).
+  if ((c == '+' || c == '-') && n == c) {
+    ev.cur = p + 2;
+    return c == '+' ? T_INCR : T_DECR;
+  }
+  if (int len = compoundlength(p)) {
+    ev.opname.assign(p, (size_t)len);
+    ev.cur = p + len;
+    return T_COMPOUND;
   }
   struct Op {
     char a, b;
@@ -155,6 +204,19 @@ static int nexttok(void) {
     ev.cur = p + (o.b ? 2 : 1);
     return o.tok;
   }
+  return nametoken(p);
+}
+
+// An absolute path's file prefix at p: "/dir/file.c:name".
+static bool abspathname(const char *p) {
+  if (*p != '/') return false;
+  while (*p && (isalnum((unsigned char)*p) || strchr("$@_./\\", *p))) p++;
+  return *p == ':' && (isalpha((unsigned char)p[1]) || p[1] == '_' || p[1] == '$');
+}
+
+// The name token at p: a variable, function or engine symbol with its file
+// or function prefix.
+static int nametoken(const char *p) {
   // A '.' after the name is a member access; before a ':' it belongs to a
   // file name ("file.c:name"). The location reader takes any '.' as a name
   // character, so it reads the name up to the member's '.'.
@@ -164,6 +226,13 @@ static int nexttok(void) {
   for (; p[k] && (isalnum((unsigned char)p[k]) || strchr("$@_./\\:", p[k]) || (p[k] == '(' && p[k + 1] == ')'));
        k++) {
     if (p[k] == '(') k++;
+    // A path's '/' belongs to the name only before the file's ':'; else it
+    // divides ("k/m").
+    if (p[k] == '/' || p[k] == '\\') {
+      size_t j = k;
+      while (p[j] && (isalnum((unsigned char)p[j]) || strchr("$@_./\\", p[j]))) j++;
+      if (p[j] != ':' || ev.conditionals) break;
+    }
     if (p[k] == '.' && !dot) dot = k;
     // Between '?' and its ':' a ':' ends the name, unless it follows a
     // function's "()" (a local of another function).
@@ -183,11 +252,45 @@ static int nexttok(void) {
   return T_NAME;
 }
 
+const char *xargend(const char *p) {
+  int depth = 0;
+  for (; *p; p++) {
+    if (*p == '\'' || *p == '"') {
+      char q = *p;
+      while (p[1] && p[1] != q) p += p[1] == '\\' && p[2] ? 2 : 1;
+      if (!p[1]) return p + 1;
+      p++;
+    } else if (*p == '(' || *p == '[') {
+      depth++;
+    } else if ((*p == ')' || *p == ']') && depth) {
+      depth--;
+    } else if (!depth && strchr(",;}", *p)) {
+      break;
+    }
+  }
+  return p;
+}
+
+std::string xargtext(const char *p) {
+  size_t n = (size_t)(xargend(p) - p);
+  while (n && (p[n - 1] == ' ' || p[n - 1] == '\t')) n--;
+  return std::string(p, n);
+}
+
+bool xwholeerror(int error) {
+  return error == XE_CALL || error == XE_NOTYPE || error == XE_BIGCONST || error == XE_NOTOPERATOR;
+}
+
+std::string xerrorline(int error, const ValueNode *node, const char *p) {
+  std::string text = xwholeerror(error) ? xargtext(p) : node && node->text ? node->text : "";
+  return std::string(xerrortext(error)) + ": " + text;
+}
+
 bool assigns(const char *text) {
   for (const char *p = text; *p; p++) {
     if (*p == '\'' || *p == '"') {
       char q = *p;
-      while (p[1] && p[1] != q) p++;
+      while (p[1] && p[1] != q) p += p[1] == '\\' && p[2] ? 2 : 1;
       if (!p[1]) break;
       p++;
     } else if (strchr("!<>=", *p) && p[1] == '=') {
@@ -346,10 +449,12 @@ struct TypeName {
   int ptrs;
   VarRecord decl;   // the typedef's record, or the tagged type's
   DerivWord desc;   // a tagged type's derivation data: its TypeDesc alone
+  uint32_t elems;   // an array's elements ("int[3]"); 0 for no array
 };
 
-// The words of a tag that names no type the program describes.
-static std::string unknowntag;
+// The words of a tag that names no type the program describes, and what
+// may help.
+static std::string unknowntag, typehint;
 
 static unsigned keywordflag(const std::string &w) {
   static const struct {
@@ -436,6 +541,7 @@ static bool parsetypename(TypeName *tn) {
       TypeDesc *d = findtagtype(ev.name.c_str(), kind, &code);
       if (!d) {
         unknowntag = word + " " + ev.name;
+      typehint.clear();
         seterror(XE_NOTYPE);
         return false;
       }
@@ -450,6 +556,16 @@ static bool parsetypename(TypeName *tn) {
     tn->ptrs++;
     t = nexttok();
   }
+  // An array type's dimensions: "int[3][2]", for sizeof.
+  while (t == T_LB && tn->flags && validflags(tn->flags)) {
+    if (nexttok() != T_INT || ev.ival <= 0 || nexttok() != T_RB) {
+      seterror(XE_SYNTAX);
+      return false;
+    }
+    uint64_t n = (uint64_t)(tn->elems ? tn->elems : 1) * (uint32_t)ev.ival;
+    tn->elems = n > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)n;
+    t = nexttok();
+  }
   if (t == T_RP && validflags(tn->flags)) {
     tn->flags = normalise(tn->flags);
     return true;
@@ -457,6 +573,26 @@ static bool parsetypename(TypeName *tn) {
   if (tn->ptrs) seterror(XE_SYNTAX);
   pushback(t);
   return false;
+}
+
+// "(name) operand" where name is nothing known: a cast to a type the debug
+// information does not have (a typedef of a file compiled without -xx),
+// not a variable that is missing.
+// In sizeof (no operand follows) the name may be a variable as well.
+static void unknowncast(const char *inside, bool insizeof) {
+  const char *p = inside, *name = p;
+  while (isalnum((unsigned char)*p) || *p == '_') p++;
+  std::string word(name, (size_t)(p - name));
+  bool pointer = false;
+  while (*p == ' ' || *p == '\t' || *p == '*') pointer |= *p++ == '*';
+  if (word.empty() || isdigit((unsigned char)word[0]) || *p != ')') return;
+  p++;
+  while (*p == ' ' || *p == '\t') p++;
+  if (!insizeof && !isalnum((unsigned char)*p) && !strchr("_$('", *p)) return;
+  unknowntag = word;
+  typehint = std::string(insizeof && !pointer ? " or variable" : "") +
+             " (a typedef is known in a file compiled with tqppc -p-xx)";
+  xerror = XE_NOTYPE;
 }
 
 // A typedef's base type as type-name flags (0 refuses it).
@@ -481,7 +617,14 @@ static unsigned typedefflags(const VarRecord &td) {
   }
 }
 
+static uint32_t sizeofelement(const TypeName &tn);
+
 static uint32_t sizeoftype(const TypeName &tn) {
+  uint64_t n = (uint64_t)sizeofelement(tn) * (tn.elems ? tn.elems : 1);
+  return n > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)n;
+}
+
+static uint32_t sizeofelement(const TypeName &tn) {
   if (tn.ptrs) return 4;
   if (tn.flags & (TF_TAGGED | TF_TYPEDEF)) return typesize(&tn.decl);
   if (tn.flags & TF_CHAR) return 1;
@@ -493,6 +636,8 @@ static uint32_t sizeoftype(const TypeName &tn) {
 static void applycast(ValueNode *node, TypeName &tn) {
   unsigned flags = tn.flags;
   int ptrs = tn.ptrs;
+  // C casts to no array type.
+  if (tn.elems) return seterror(XE_SYNTAX);
   if (flags & TF_TYPEDEF) {
     unsigned levels = (unsigned)typelevels(&tn.decl);
     flags = typedefflags(tn.decl);
@@ -573,13 +718,79 @@ static void climb(ValueNode *left, int minprec);
 // parenthesis or a right operand each take one.
 static int exprnest;
 
+// The text of C's operator that the evaluator does not have, and what to
+// write instead.
+static std::string notoperator;
+
+// Where the next token starts.
+static const char *nextstart(void) {
+  if (ev.pushed) return ev.pushstart;
+  const char *p = ev.cur;
+  while (*p == ' ' || *p == '\t') p++;
+  return p;
+}
+
+// The text from..to, blanks trimmed.
+static std::string spantext(const char *from, const char *to) {
+  while (from < to && (*from == ' ' || *from == '\t')) from++;
+  while (to > from && (to[-1] == ' ' || to[-1] == '\t')) to--;
+  return std::string(from, (size_t)(to - from));
+}
+
+// An operand as the right side of a binary operator: in parentheses unless
+// it is a name, a constant, a member or an element.
+static std::string operandtext(const std::string &t) {
+  return t.find_first_of(" \t+-*/%&|^<>=!?:~,") == std::string::npos ? t : "(" + t + ")";
+}
+
+static void refuseoperator(const std::string &op, const std::string &instead) {
+  if (xerror) return;
+  notoperator = op + " is not an operator here: write " + instead;
+  seterror(XE_NOTOPERATOR);
+}
+
+// ++ or -- before or after the operand (its text): refused with the
+// assignment that does it.
+static void refuseincdec(int tok, const std::string &o) {
+  // A unary expression binds tighter than any binary operator.
+  refuseoperator(tok == T_INCR ? "++" : "--", o + " = " + o + (tok == T_INCR ? " + 1" : " - 1"));
+}
+
 static void expression(ValueNode *node) {
+  const char *start = nextstart();
   unary(node);
   climb(node, 0);
+  if (xerror) return;
+  int t = nexttok();
+  if (t == T_COMPOUND) {
+    // Parsed for its text only: nothing is assigned.
+    std::string op = ev.opname, left = spantext(start, ev.tokstart);
+    const char *from = ev.cur;
+    ValueNode *right = newnode();
+    xskipping++;
+    unary(right);
+    climb(right, 0);
+    xskipping--;
+    std::string rtext = spantext(from, nextstart());
+    dropnode(right);
+    refuseoperator(op, left + " = " + left + " " + op.substr(0, op.size() - 1) + " " + operandtext(rtext));
+    return;
+  }
+  pushback(t);
 }
 
 static void expect(int tok) {
   if (nexttok() != tok) seterror(XE_SYNTAX);
+}
+
+// The ')' after an expression in parentheses; a ',' there would be C's
+// comma operator.
+static void closeparen(void) {
+  if (!xerror && *nextstart() == ',') {
+    notoperator = "the comma operator is not evaluated: write each expression on its own";
+    seterror(XE_NOTOPERATOR);
+  }
+  expect(T_RP);
 }
 
 // An expression inside brackets: a ':' there belongs to a name again.
@@ -693,13 +904,21 @@ static void fromvar(ValueNode *node, const VarRecord *var, CallFrame *frame) {
   // saved the register.
   if (frame && c != 12 && isregclass(node->storage)) {
     int cls = node->storage;
-    node->address = frameplace(frame, &cls, node->address);
+    node->address = frameplace(frame, &cls, node->address, node->type);
     node->storage = (uint8_t)cls;
   }
   if (ev.fetch) fetchvalue(node);
 }
 
 static void postfix(ValueNode *node, bool callable);
+
+// The enumeration constant of that name among the program's enumerations.
+static const VarRecord *findenumerator(const char *name) {
+  for (const TypeDesc *t = dbgmodel.typelist; t; t = t->next)
+    for (int i = 0; i < t->nmembers; i++)
+      if (t->members[i].cls == DT_SC_ENUMMEMBER && strcmp(t->members[i].name, name) == 0) return &t->members[i];
+  return nullptr;
+}
 
 // sizeof (type-name), or sizeof and an operand, which is not evaluated.
 static void sizeofprimary(ValueNode *node) {
@@ -714,8 +933,10 @@ static void sizeofprimary(ValueNode *node) {
   } else if (!xerror) {
     ValueNode *inner = newnode();
     if (t == T_LP) {
+      const char *inside = nextstart();
       expression(inner);
-      expect(T_RP);
+      if (xerror == XE_NOACCESS) unknowncast(inside, true);
+      closeparen();
       ev.conditionals = pending;
       if (!xerror) postfix(inner, false);
     } else {
@@ -733,6 +954,26 @@ static void sizeofprimary(ValueNode *node) {
   node->storage = VS_VALUE;
   node->value.d = 0;
   node->value.u = size;
+}
+
+static std::string notice;
+
+const char *xnotice(void) { return notice.empty() ? nullptr : notice.c_str(); }
+
+// A function named without its file when other files have static
+// functions of that name too: the notice says which one the name took.
+static void samenamed(const FunctionRecord *f) {
+  std::string others;
+  int n = 1;
+  for (FileRecord *file = dbgmodel.filechain; file; file = file->next)
+    if (file != f->file && !(file->flags & FF_DUPLICATE))
+      if (FunctionRecord *g = findfunc(f->name, file->name); g && !isroutine(g)) {
+        others += std::string(others.empty() ? "" : ", ") + file->name;
+        n++;
+      }
+  if (n < 2) return;
+  notice = std::string(f->name) + ": " + std::to_string(n) + " functions have that name; taken the one of " +
+           f->file->name + " (write FILE:" + f->name + " for the one of " + others + ")";
 }
 
 static void nameprimary(ValueNode *node) {
@@ -762,6 +1003,7 @@ static void nameprimary(ValueNode *node) {
   if (func.empty() || sym.empty()) {
     // An assembler routine's name is its label, whose value is its address.
     FunctionRecord *f = findfunc(fname.c_str(), file.empty() ? nullptr : file.c_str());
+    if (f && !isroutine(f) && file.empty()) samenamed(f);
     if (f && !isroutine(f)) {
       // A pointer to the function: its own type word has the function level on top.
       uint32_t ptr = dt_derive(f->type, DT_DERIV_PTR);
@@ -792,6 +1034,13 @@ static void nameprimary(ValueNode *node) {
     seterror(scopeerror);
     return;
   }
+  // An enumeration constant: an int of its value, with no place.
+  if (plainname())
+    if (const VarRecord *m = findenumerator(sym.c_str())) {
+      node->storage = DT_SC_ENUMMEMBER;
+      node->address = node->value.u = (uint32_t)m->value;
+      return;
+    }
   // No C name of that spelling: an assembler routine whose label is the
   // name with a leading "_" (a C program calls _asum as asum).
   if (func.empty() && plainname()) {
@@ -867,6 +1116,7 @@ static void primary(ValueNode *node, int tok) {
       int pending = ev.conditionals;
       ev.conditionals = 0;
       TypeName tn;
+      const char *inside = nextstart();
       if (parsetypename(&tn)) {
         ev.conditionals = pending;
         unary(node);
@@ -874,7 +1124,8 @@ static void primary(ValueNode *node, int tok) {
         return;
       }
       expression(node);
-      expect(T_RP);
+      if (xerror == XE_NOACCESS) unknowncast(inside, false);
+      closeparen();
       ev.conditionals = pending;
       return;
     }
@@ -978,17 +1229,34 @@ static void unary(ValueNode *node) {
   NestLevel level(exprnest);
   if (level.over(MAXEXPRNEST)) return seterror(XE_DEPTH);
   int t = nexttok();
+  const char *start = ev.tokstart;
+  // Where an operand starts a '/' divides nothing: a file named by its
+  // absolute path.
+  if (t == T_DIV && abspathname(start)) t = nametoken(start);
   switch (t) {
     case T_NOT: case T_TILDE: case T_MUL: case T_PLUS: case T_MINUS: case T_AND: case T_HASH:
       unary(node);
       if (!xerror) applyprefix(t, node);
       return;
+    case T_INCR: case T_DECR: {
+      // The operand is read for its text alone.
+      const char *from = ev.cur;
+      xskipping++;
+      unary(node);
+      xskipping--;
+      refuseincdec(t, spantext(from, nextstart()));
+      return;
+    }
     default:
       break;
   }
   // Only a name or a member can be called: "1 (-1)" is two expressions.
   primary(node, t);
   postfix(node, t == T_NAME);
+  if (xerror) return;
+  int after = nexttok();
+  if (after == T_INCR || after == T_DECR) return refuseincdec(after, spantext(start, ev.tokstart));
+  pushback(after);
 }
 
 static void postfix(ValueNode *node, bool callable) {
@@ -1021,8 +1289,9 @@ const char *xerrortext(int error) {
   switch (error) {
     case XE_CALL: return "function calls are not evaluated";
     case XE_BIGCONST: return "integer constant does not fit in 32 bits";
+    case XE_NOTOPERATOR: return notoperator.c_str();
     case XE_NOTYPE:
-      text = unknowntag + ": no such type";
+      text = unknowntag + ": no such type" + typehint;
       return text.c_str();
     default: return GetErrorText(error);
   }
@@ -1035,6 +1304,7 @@ ValueNode *xexpr(const char **cursor, int *error, int fetch) {
   xskipping = 0;
   ev.pushed = 0;
   xerror = 0;
+  notice.clear();
   ev.cur = *cursor;
   const char *start = *cursor;
   ValueNode *node = newnode();

@@ -267,7 +267,7 @@ const char *cmd_monit(const char *args, int) {
     int error = 0;
     ValueNode *node = xexpr(&q, &error, 1);
     if (error && !(error == XE_NOTADDR && registerkind(node))) {
-      puterr(GetErrorText(error), ": ", node->text, "\n", nullptr);
+      puterr(xerrorline(error, node, p).c_str(), "\n", nullptr);
       xfree(node);
       monupdate();
       cmdstate.norefresh = 1;
@@ -334,14 +334,16 @@ const char *cmd_update(const char *args, int) {
   noassign = 0;
   std::string name = trimmed(args, p);
   if (error) {
+    std::string line = xerrorline(error, target, args);
     xfree(target);
-    return updatefailed(error, name);
+    puterr(line.c_str(), "\n", nullptr);
+    return failed();
   }
   p = skipblanks(p);
   if (*p == '=') p = skipblanks(p + 1);
 
   bool text = *p == '"' || (p[0] == '?' && (p[1] | 0x20) == 's');
-  bool updatable = target->storage != VS_VALUE && topstep(target->type) != 2 &&
+  bool updatable = target->storage != VS_VALUE && target->storage != DT_SC_ENUMMEMBER && topstep(target->type) != 2 &&
                    (text || (topstep(target->type) != 3 && basecode(target->type) != DT_TC_STRUCT &&
                              basecode(target->type) != DT_TC_UNION));
   if (!updatable) {
@@ -379,6 +381,7 @@ const char *cmd_update(const char *args, int) {
       vp = prompted.c_str();
       p = skipblanks(p + 1);
     }
+    const char *valuestart = vp;
     ValueNode *value = xexpr(&vp, &error, 1);
     if (!fromprompt) p = vp;
     if (!error) {
@@ -391,11 +394,12 @@ const char *cmd_update(const char *args, int) {
         error = xerror;
       }
     }
-    std::string vtext = value->text ? value->text : "";
+    std::string line = xerrorline(error, value, valuestart);
     xfree(value);
     if (error) {
       xfree(target);
-      return updatefailed(error, vtext);
+      puterr(line.c_str(), "\n", nullptr);
+      return failed();
     }
   }
   xfree(target);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "command/expr.h"
 #include "command/output.h"
 #include "model/util.h"
 
@@ -55,6 +56,6 @@ void putplaceerror(int error, const char *text, const char *tail) {
   if (error == MSG_VARIABLE_NOT_ACCESSIBLE && plainname(text))
     why = std::string("no function, line, label or variable named ") + text;
   else
-    why = std::string(GetErrorText(error)) + ": " + text;
+    why = std::string(xerrortext(error)) + ": " + text;
   puterr(why.c_str(), tail ? tail : "", "\n", nullptr);
 }

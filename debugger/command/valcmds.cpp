@@ -12,33 +12,8 @@
 #include "model/target.h"
 #include "model/util.h"
 
-// The end of a list argument: its ',', ';' or '}' outside brackets and
-// quotes (a call's arguments, a subscript), or the end of the text.
-static const char *argend(const char *p) {
-  int depth = 0;
-  for (; *p; p++) {
-    if (*p == '\'' || *p == '"') {
-      char q = *p;
-      while (p[1] && p[1] != q) p++;
-      if (!p[1]) return p + 1;
-      p++;
-    } else if (*p == '(' || *p == '[') {
-      depth++;
-    } else if ((*p == ')' || *p == ']') && depth) {
-      depth--;
-    } else if (!depth && strchr(",;}", *p)) {
-      break;
-    }
-  }
-  return p;
-}
-
 // A list argument's whole text, trailing blanks dropped.
-static std::string argtext(const char *p) {
-  size_t n = (size_t)(argend(p) - p);
-  while (n && isblankch(p[n - 1])) n--;
-  return std::string(p, n);
-}
+static std::string argtext(const char *p) { return xargtext(p); }
 
 // An engine symbol's memory as a byte, halfword or word.
 static void putsymbolmemory(const EngineSymbol *s, int size, int format) {
@@ -66,7 +41,7 @@ static void putsymbol(const EngineSymbol *s, int format) {
 const char *cmd_eval(const char *args, int) {
   int format = 0, quiet = 0, fsize = 0;
   const char *p = args;
-  while (*p == '/') {
+  while (*p == '/' && !filenameword(p)) {
     const char *opt = p++;
     if (*p == 'F' || *p == 'f') {
       if (p[1] != ':') {
@@ -110,10 +85,10 @@ const char *cmd_eval(const char *args, int) {
         if (!s) {
           // A call, an unknown type or a constant too large is shown whole:
           // the text up to where the evaluator stopped would cut it.
-          bool whole = error == XE_CALL || error == XE_NOTYPE || error == XE_BIGCONST;
+          bool whole = xwholeerror(error);
           puterr(xerrortext(error), ": ", whole ? text.c_str() : node->text, "\n", nullptr);
           xfree(node);
-          return commandfailed(whole ? argend(p) : q);
+          return commandfailed(whole ? xargend(p) : q);
         }
         if (!quiet) putsymbol(s, format);
         p += strcspn(p, ",;}");

@@ -35,10 +35,37 @@ const char *typenameof(unsigned code) {
   return nullptr;
 }
 
+static bool pathsep(char c) { return c == '/' || c == '\\'; }
+
+// Whether tail is the last components of path ("sensor.c" and
+// "src/sensor.c" of "src/sensor.c", not "ensor.c").
+static bool pathtail(const char *path, const char *tail) {
+  size_t n = strlen(path), k = strlen(tail);
+  if (!k || k > n) return false;
+  for (size_t i = 0; i < k; i++) {
+    char a = path[n - k + i], b = tail[i];
+    if (a != b && !(pathsep(a) && pathsep(b))) return false;
+  }
+  return k == n || pathsep(path[n - k - 1]) || pathsep(tail[0]);
+}
+
 FileRecord *findfile(const char *name) {
   for (FileRecord *f = dbgmodel.filechain; f; f = f->next)
     if (strcmp(f->name, name) == 0) return f;
-  return nullptr;
+  // As a user names a file: by the last components of its path, or by a
+  // longer path that ends in the name it was compiled by (an absolute one).
+  while (name[0] == '.' && pathsep(name[1])) name += 2;
+  if (!*name) return nullptr;
+  FileRecord *found = nullptr;
+  for (FileRecord *f = dbgmodel.filechain; f; f = f->next) {
+    const char *own = f->name;
+    while (own[0] == '.' && pathsep(own[1])) own += 2;
+    if (!pathtail(own, name) && !pathtail(name, own)) continue;
+    // Two files that match are no answer: the user names one of them by more of its path.
+    if (found && strcmp(found->name, f->name) != 0) return nullptr;
+    if (!found) found = f;
+  }
+  return found;
 }
 
 FunctionRecord *findfunc(const char *name, const char *filename) {

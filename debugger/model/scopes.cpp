@@ -77,6 +77,15 @@ const char *parseloc(const char *text, LocSpec *where) {
   while (*p == ' ' || *p == '\t') p++;
   buf.clear();
   int split = -1;
+  // A file name in double quotes (one with blanks): "my dir/x.c":12.
+  if (*p == '"')
+    if (const char *close = strchr(p + 1, '"'); close && close[1] == ':') {
+      buf.assign(p + 1, close);
+      p = close + 1;
+      split = (int)buf.size();
+      buf += ':';
+      p++;
+    }
   for (; *p && *p != ';' && *p != '{'; p++) {
     char c = *p;
     if (c == ':' && split < 0) {
@@ -120,6 +129,13 @@ const char *parseloc(const char *text, LocSpec *where) {
       where->func = before[0] ? before : curfuncname(fname, sizeof fname);
     } else if (before[0]) {
       where->file = before;
+      // The name the program knows the file by, for a file named by the end
+      // of its path or by its absolute path.
+      static std::string known;
+      if (FileRecord *f = findfile(before); f && strcmp(f->name, before) != 0) {
+        known = f->name;
+        where->file = known.data();
+      }
     }
     if (after[0] && !parselines(after, where)) {
       where->number = where->number2 = 0;

@@ -255,7 +255,10 @@ static void printbase(const VarRecord *v, uint32_t addr, int cls, int depth) {
   }
   if (code >= DT_TC_ENUM && code <= DT_TC_LONGENUM) {
     TgtValue val;
-    getvalue(&val, addr, v->deriv, cls, code == DT_TC_ENUM ? (unsigned)DT_TC_INTENUM : code, 0);
+    // The enumeration's own derivation data (its TypeDesc) tells a signed
+    // one from an unsigned one: an array's dimensions go before it.
+    const DerivWord *own = v->deriv ? v->deriv + derivbase(v) + typelevels(v) : nullptr;
+    getvalue(&val, addr, own, cls, code == DT_TC_ENUM ? (unsigned)DT_TC_INTENUM : code, 0);
     if (TypeDesc *t = typedescof(v))
       for (int i = 0; i < t->nmembers; i++)
         if (t->members[i].value == val.l) {

@@ -98,6 +98,18 @@ static void writeunit(uint32_t where, int cls, int n, uint32_t v) {
     putlong(where, v);
 }
 
+int enumissigned(uint32_t type, const DerivWord *deriv) {
+  VarRecord v{};
+  v.type = type & 0xFF;
+  v.deriv = const_cast<DerivWord *>(deriv);
+  const TypeDesc *t = deriv ? typedescof(&v) : nullptr;
+  if (!t) return 1;
+  // The compiler makes an enumeration unsigned unless a value is negative.
+  for (int i = 0; i < t->nmembers; i++)
+    if (t->members[i].value < 0) return 1;
+  return 0;
+}
+
 void getvalue(TgtValue *out, uint32_t where, const DerivWord *deriv, int cls, uint32_t type, int) {
   memset(out, 0, sizeof *out);
   unsigned code = type & 0xFF;
@@ -120,16 +132,23 @@ void getvalue(TgtValue *out, uint32_t where, const DerivWord *deriv, int cls, ui
       }
       return;
     }
-    case 8: case 9: case 75:
+    case 8: case 9:
       out->l = (int8_t)readunit(where, cls, 1);
       return;
+    case 75: case 76: {
+      int n = code == 75 ? 1 : 2;
+      uint32_t u = readunit(where, cls, n);
+      if (enumissigned(type, deriv)) out->l = n == 1 ? (int8_t)u : (int16_t)u;
+      else out->u = u & (n == 1 ? 0xFF : 0xFFFF);
+      return;
+    }
     case 10:
       out->u = readunit(where, cls, 1) & 0xFF;
       return;
     case 11:
       out->u = field(readunit(where, cls, 1), deriv);
       return;
-    case 16: case 44: case 76:
+    case 16: case 44:
       out->l = (int16_t)readunit(where, cls, 2);
       return;
     case 17:
@@ -226,13 +245,26 @@ void putvalue(const TgtValue *v, uint32_t where, uint32_t type, int cls, const D
   }
 }
 
-uint32_t frameplace(const CallFrame *frame, int *cls, uint32_t where) {
+// The bytes of a register that a value of the type takes: the low ones of
+// the word; 4 for the whole word.
+static uint32_t regbytes(uint32_t type) {
+  if (type > 0xFF) return 4;
+  switch (type & 0xFF) {
+    case 1: case 8: case 9: case 10: case 11: case 75: return 1;
+    case 16: case 17: case 18: case 44: case 76: return 2;
+    default: return 4;
+  }
+}
+
+uint32_t frameplace(const CallFrame *frame, int *cls, uint32_t where, uint32_t type) {
   if (!frame || !isregclass(*cls) || where > 36) return where;
   // Register n of a variable is r(36 - n).
   uint32_t slot = savedslot(frame, 36 - (int)where);
   if (!slot) return where;
   *cls = 2;
-  return slot;
+  // The saved word is big-endian: a char or short held in the register is
+  // its last bytes.
+  return slot + 4 - regbytes(type);
 }
 
 // The place by the variable's class alone; *found the frame that holds it.
@@ -295,7 +327,7 @@ static uint32_t varplace(const VarRecord *v, CallFrame *frames, int *where, Call
 uint32_t varwhere(const VarRecord *v, CallFrame *frames, int *where) {
   CallFrame *frame = nullptr;
   uint32_t at = varplace(v, frames, where, &frame);
-  return frameplace(frame, where, at);
+  return frameplace(frame, where, at, v->type);
 }
 
 uint32_t varaddr(const VarRecord *v, CallFrame *frames) {

@@ -19,6 +19,11 @@ int isregclass(int cls);
 
 // type: the type word (a derived type reads as a pointer); deriv: the
 // variable's derivation data (the bit-field or _Bool word first).
+// Whether an enumeration of 1 or 2 bytes (its type word and derivation
+// data, the TypeDesc last) holds signed values: one of its values is
+// negative, or its values are unknown.
+int enumissigned(uint32_t type, const DerivWord *deriv);
+
 void getvalue(TgtValue *out, uint32_t where, const DerivWord *deriv, int cls, uint32_t type, int ptrclass);
 void putvalue(const TgtValue *v, uint32_t where, uint32_t type, int cls, const DerivWord *deriv);
 
@@ -32,9 +37,10 @@ uint32_t varaddr(const VarRecord *var, CallFrame *frames);
 // register (frameplace).
 uint32_t varwhere(const VarRecord *var, CallFrame *frames, int *where);
 // A register place (cls a register class, where its number) of frame's
-// variable: the save slot where a newer frame keeps the register's value
-// for it, with *cls a memory class, or the register itself.
-uint32_t frameplace(const CallFrame *frame, int *cls, uint32_t where);
+// variable of the type: the address in the save slot where a newer frame
+// keeps the register's value for it, with *cls a memory class, or the
+// register itself.
+uint32_t frameplace(const CallFrame *frame, int *cls, uint32_t where, uint32_t type);
 const char *regvarname(int reg, int reg2, int code, int cls);
 
 int srcline(const LineRecord *r);

@@ -176,6 +176,8 @@ struct Gen {
       int ip;
       int32_t v = expr(depth - 1, inner, ip);
       if (ip < 15) inner = "(" + inner + ")";
+      // "--" is C's decrement, refused: two minus signs take a blank.
+      if (k == 0 && inner[0] == '-') inner = " " + inner;
       text = std::string(pre[k]) + inner;
       prec = 15;
       return k == 0 ? (int32_t)(0u - (uint32_t)v) : k == 1 ? ~v : !v;
