@@ -426,10 +426,11 @@ namespace {
 // The example program built as the README says, in d.
 void buildexample(const TempDir &d) {
   RunResult r = in(d, "cp " + quote(testkit::srcdir() + "/examples/sensor.c") + " " +
-                          quote(testkit::srcdir() + "/examples/start.s") + " .");
+                          quote(testkit::srcdir() + "/examples/start.s") + " " +
+                          quote(testkit::srcdir() + "/examples/runtime.s") + " . && " + bin("tappc") + " runtime.s");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   r = testkit::clink(d.path(), "+debug -p-ns -p-sr", "sensor.c", "-x", "sensor.out",
-                     "-b .sconst=0x7000 -b .data=0x10000");
+                     "-b .sconst=0x7000 -b .data=0x10000", " runtime.o");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
 }
 
