@@ -2,7 +2,7 @@
 // the user (examples/runtime.s): a switch through its jump table and the
 // frames of @interrupt functions, in Book E and in VLE code, built and run
 // the way docs/toolchain.md builds them; and what the linker says when they
-// are missing.
+// or the alignment of VLE code are missing.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -126,6 +126,24 @@ TEST(RuntimeRoutines, LinkWithoutThemSaysWhereTheyAre) {
               std::string::npos)
         << name << "\n" << r.err;
   EXPECT_FALSE(testkit::exists(d.file("p.out")));
+}
+
+// VLE code compiled without -g-m starts main on a halfword, where the Book
+// E start-up code's bl cannot go: the link says which option aligns it.
+TEST(RuntimeRoutines, VleWithoutAlignmentNamesTheOption) {
+  TempDir d;
+  writefile(d.file("prog.c"), "int v;\nstatic int triple(int x) { return x * 3; }\n"
+                              "int main(void)\n{\n    v = triple(3);\n    return v + 1;\n}\n");
+  Mode unaligned = kVle;
+  unaligned.cflags = "-p-hvle.h";
+  RunResult r = build(d, unaligned, "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("tlppc: start.o: .text at offset 0x00000004: branch displacement "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(" is not aligned: _main lies at 0x"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(", and a Book E branch reaches only a multiple of 4: compile VLE functions that Book E code "
+                       "calls with tqppc -g-m, which starts each function on a multiple of 4\n"),
+            std::string::npos)
+      << r.err;
 }
 
 // An @interrupt function entered as the processor enters it (SRR0 and

@@ -199,9 +199,18 @@ bool patch_insn(const Item &it, bool vle, Want w, int64_t value, bool part, cons
   const IsaOperand &op = row->op[opi];
   if (!part && (value < INT32_MIN || value > UINT32_MAX || !IsaFits(*row, opi, IsaValue{(int32_t)value, 0}))) {
     if (op.kind == ISA_BD || op.kind == ISA_BA) {
-      if (value % op.scale)
-        return item_error(it, std::string(op.kind == ISA_BA ? "branch target " : "branch displacement ") +
-                                  hex32((uint32_t)value) + " is not aligned");
+      if (value % op.scale) {
+        std::string msg = std::string(op.kind == ISA_BA ? "branch target " : "branch displacement ") +
+                          hex32((uint32_t)value) + " is not aligned";
+        // VLE functions start on halfwords unless the generator aligns
+        // them, and a Book E branch reaches only words.
+        uint32_t target = (uint32_t)value + (op.kind == ISA_BD ? it.sect->place + it.offset : 0);
+        if (src.symbol && op.scale == 4 && (target & 1) == 0)
+          msg += ": " + *src.name + " lies at " + hex32(target) +
+                 ", and a Book E branch reaches only a multiple of 4: compile VLE functions that Book E code "
+                 "calls with tqppc -g-m, which starts each function on a multiple of 4";
+        return item_error(it, msg);
+      }
     }
     // A displacement is shown as the target it reaches.
     uint32_t shown = (uint32_t)value;
