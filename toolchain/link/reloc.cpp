@@ -93,8 +93,22 @@ bool no_fit(const Item &it, uint32_t v, const Source &src, const FieldInfo &f) {
                     signedhex(f.lo) + ".." + signedhex(f.hi) + ")";
   if (f.absolute && src.home && f.hi < 0x100000 && f.hi >= 0) {
     uint64_t end = (uint64_t)f.hi + 1;
-    msg += ": place section " + src.home->name + " (" + std::to_string(src.home->size) +
-           " bytes) below " + signedhex((int64_t)end) + " with -b " + src.home->name + "=ADDRESS";
+    uint64_t into = (uint64_t)v - src.home->addr;
+    std::string section = "section " + src.home->name + " (" + std::to_string(src.home->size) + " bytes)";
+    // A section starts at 4 at the lowest (one at 0 would put an object at
+    // the null pointer): a value further in than that is out of reach
+    // wherever the section lies.
+    if (v >= src.home->addr && into + 4 >= end) {
+      msg += ": no placement of " + section + " brings its offset " + signedhex((int64_t)into) + " below " +
+             signedhex((int64_t)end);
+      if (src.home->name == ".sconst")
+        msg += ": compile with tqppc -g-cm2 (const objects go to section .const, which may lie anywhere) or "
+               "tqppc -g-cm4 (each function keeps its pool of addresses in its code)";
+      else
+        msg += ": load the address with lis and addi (@ha and @l) instead";
+    } else {
+      msg += ": place " + section + " below " + signedhex((int64_t)end) + " with -b " + src.home->name + "=ADDRESS";
+    }
   } else if (!f.absolute) {
     msg += ": the target is out of reach of the branch";
   }
