@@ -11,5 +11,6 @@ step
 x last.value
 x last.id
 go
+x alarm
 x $r3
 quit

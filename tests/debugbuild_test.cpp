@@ -189,6 +189,64 @@ TEST(DebugBuild, VariableShowsTheValueItWasGiven) {
       });
 }
 
+// A loop counter that the body does not read becomes a counted loop (the
+// count register); its index keeps its place and counts there, in Book E
+// and in VLE code: at each turn's second line x shows the turn, and n the
+// ones counted so far of 0xA5 (bits 0, 2, 5 and 7); after the loop bit is
+// 8. A loop of one turn, which could be written out with its index as a
+// constant, shows its index too; the program's result is the 4 + 10 that
+// n gives.
+TEST(DebugBuild, CountedLoopKeepsItsCounter) {
+  const std::string src =
+      "unsigned word = 0xA5;\n"
+      "int ones;\n"
+      "int count(unsigned w)\n"
+      "{\n"
+      "    int bit;\n"
+      "    int n = 0;\n"
+      "    for (bit = 0; bit < 8; bit++) {\n"
+      "        n += w & 1;\n"
+      "        w >>= 1;\n"
+      "    }\n"
+      "    for (bit = 0; bit < 1; bit++)\n"
+      "        n += bit + 10;\n"
+      "    return n;\n"
+      "}\n"
+      "int main(void)\n"
+      "{\n"
+      "    ones = count(word);\n"
+      "    return ones;\n"
+      "}\n";
+  std::string cmds = "b c.c:9\n", want;
+  const int n[8] = {1, 1, 2, 2, 2, 3, 3, 4};
+  for (int k = 0; k < 8; k++) {
+    cmds += "go\nx bit\nx n\n";
+    want += "***** breakpoint c.c:9\n    bit = " + std::to_string(k) + "\n    n = " + std::to_string(n[k]) + "\n";
+  }
+  cmds += "del *\nb c.c:11\ngo\nx bit\ndel *\nb c.c:12\ngo\nx bit\nx n\ndel *\nb c.c:13\ngo\nx bit\ngo\nx ones\n"
+          "x $r3\n";
+  want += "***** breakpoint c.c:11\n    bit = 8\n***** breakpoint c.c:12\n    bit = 0\n    n = 4\n"
+          "***** breakpoint c.c:13\n    bit = 1\n***** illegal instruction at 0x00001008\n    ones = 14\n    $r3 = 0xe\n";
+  std::string bin = testkit::bindir() + "/";
+  for (bool vle : {false, true})
+    for (const char *opt : kOptimizer) {
+      std::string what = std::string(vle ? "VLE" : "Book E") + (*opt ? ", without the optimizer" : ", optimized");
+      TempDir d;
+      testkit::writefile(d.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
+      testkit::writefile(d.file("vle.h"), "#pragma space () @far @vle\n");
+      testkit::writefile(d.file("c.c"), src);
+      testkit::writefile(d.file("c.cmd"), cmds + "quit\n");
+      std::string cc = bin + "tqppc +debug -p-ns -p-sr " + opt + (vle ? "-p-hvle.h -g-m " : "");
+      RunResult r = in(d, cc + "-s c.c && " + cc + "c.c && " + bin + "tappc -x start.s && " + bin + "tlppc -o c.out " +
+                              (vle ? "-vle .vtext" : "-booke") +
+                              " -e _start -b .text=0x1000 -b .sconst=0x7000 -b .data=0x10000 start.o c.o");
+      ASSERT_EQ(r.status, 0) << what << r.out << r.err;
+      EXPECT_NE(testkit::readfile(d.file("c.s")).find("\tbdnz\t"), std::string::npos) << what << ": no counted loop";
+      r = in(d, bin + "tev -c -v -i c.cmd c.out");
+      EXPECT_EQ(r.out, want) << what;
+    }
+}
+
 // Parameters of every kind, known from the source: scalars, a pointer,
 // structures of 4, 8, 12 and 52 bytes, in registers and on the stack past
 // the eighth argument word, in functions that return an int and in ones

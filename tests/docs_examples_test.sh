@@ -4,7 +4,7 @@
 # guide run in order in one scratch folder that starts as a copy of examples/, with the
 # suite's programs and probe tools first on the PATH. A block that exits non-zero fails the
 # guide. A "text output" block right after a runnable block holds its exact standard output.
-# An address that the prose quotes from such a block ("0x1184 in the map above") must be
+# An address that the prose quotes from such a block ("0x1380 in the map above") must be
 # one of the block's figures, so the text cannot drift from the output either.
 # usage: docs_examples_test.sh BUILD_DIR SOURCE_DIR GUIDE.md
 set -u

@@ -426,14 +426,43 @@ namespace {
 // The example program built as the README says, in d.
 void buildexample(const TempDir &d) {
   RunResult r = in(d, "cp " + quote(testkit::srcdir() + "/examples/sensor.c") + " " +
-                          quote(testkit::srcdir() + "/examples/start.s") + " .");
+                          quote(testkit::srcdir() + "/examples/start.s") + " " +
+                          quote(testkit::srcdir() + "/examples/runtime.s") + " . && " + bin("tappc") + " runtime.s");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   r = testkit::clink(d.path(), "+debug -p-ns -p-sr", "sensor.c", "-x", "sensor.out",
-                     "-b .sconst=0x7000 -b .data=0x10000");
+                     "-b .sconst=0x7000 -b .data=0x10000", " runtime.o");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
 }
 
 }  // namespace
+
+// A const table of 40,000 bytes goes to .sconst before the functions' pool
+// of addresses, which then lies out of the reach of its 16-bit load
+// wherever .sconst starts: the link says what to compile with instead, and
+// either way the program runs to its own result (9999 + 'e').
+TEST(FirstProgram, ConstTableBeyondThePoolsReachSaysWhatToCompileWith) {
+  TempDir d;
+  std::string table = "const int table[10000] = {\n";
+  for (int i = 0; i < 10000; i++) table += std::to_string(i) + (i % 20 == 19 ? ",\n" : ",");
+  testkit::writefile(d.file("big.c"), table + "};\nint g;\nconst char *name = \"hello\";\n"
+                                              "int main(void)\n{\n    g = table[9999];\n    return g + name[1];\n}\n");
+  testkit::writefile(d.file("start.s"), testkit::readfile(testkit::srcdir() + "/examples/start.s"));
+  const std::string place = "-b .sconst=0x100 -b .text=0x10000 -b .data=0x20000";
+  RunResult r = testkit::clink(d.path(), "", "big.c", "", "big.out", place);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("(section .sconst+0x9C40) does not fit the signed 16-bit field of addi (-0x8000..0x7FFF): "
+                       "no placement of section .sconst (40014 bytes) brings its offset 0x9C40 below 0x8000: "
+                       "compile with tqppc -g-cm2 (const objects go to section .const, which may lie anywhere) or "
+                       "tqppc -g-cm4 (each function keeps its pool of addresses in its code)\n"),
+            std::string::npos)
+      << r.err;
+  for (const char *opts : {"-g-cm2", "-g-cm4"}) {
+    r = testkit::clink(d.path(), opts, "big.c", "", "big.out", place + " -b .const=0x40000");
+    ASSERT_EQ(r.status, 0) << opts << r.out << r.err;
+    r = in(d, "printf 'go\\nx $r3\\n' | " + bin("tev") + " -c -v big.out");
+    EXPECT_EQ(r.out, "no debug symbol table\n\n***** illegal instruction at 0x00010008\n    $r3 = 0x2774\n") << opts;
+  }
+}
 
 // What a newcomer types in a first hour gets a message that says what is
 // wrong; nothing runs on a refused target.

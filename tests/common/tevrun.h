@@ -114,7 +114,8 @@ struct Debugger {
   // The C files (name and text each) with the start-up code, compiled with
   // debug information and linked in their order to prog.out, the data placed
   // by place (a tlppc -b option); with startlines the start-up code has its
-  // debug records too (start.s is then the source shown at the entry).
+  // debug records too (start.s is then the source shown at the entry). The
+  // run-time routines of examples/runtime.s follow the C files' code.
   void cfiles(const std::vector<std::pair<std::string, std::string>> &files,
               const std::string &place = ".bss=0x10000", bool startlines = false) {
     std::string sources, objects;
@@ -124,9 +125,11 @@ struct Debugger {
       objects += " " + f.first.substr(0, f.first.size() - 1) + "o";
     }
     testkit::writefile(dir.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
+    testkit::writefile(dir.file("runtime.s"), testkit::readfile(testkit::srcdir() + "/examples/runtime.s"));
     RunResult r = in(bin("tqppc") + " +debug -p-xx -p-ns -p-sr" + sources + " && " + bin("tappc") +
-                     (startlines ? " -x" : "") + " start.s && " + bin("tlppc") +
-                     " -o prog.out -booke -e _start -b .text=0x1000 -b .sconst=0x7000 -b " + place + " start.o" + objects);
+                     (startlines ? " -x" : "") + " start.s && " + bin("tappc") + " runtime.s && " + bin("tlppc") +
+                     " -o prog.out -booke -e _start -b .text=0x1000 -b .sconst=0x7000 -b " + place + " start.o" + objects +
+                     " runtime.o");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
   }
   // main.c of the given text, as cfiles makes a program.

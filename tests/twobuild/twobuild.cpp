@@ -12,12 +12,14 @@
 // build is compared with the cross gcc's under qemu-ppc when both are
 // installed.
 //
-//   twobuild [-b BINDIR] [-r REFDIR] [-n MAXSTOPS] [-k] FILE.c|FOLDER ...
+//   twobuild [-b BINDIR] [-r REFDIR] [-n MAXSTOPS] [-k] [-vle] FILE.c|FOLDER ...
 //
 // BINDIR holds tqppc, tappc, tlppc and tev (default: the bin folder beside
-// twobuild's own, ../bin); REFDIR the reference start-up code and the
-// jump-table routine (default: tests/pipeline of the source tree twobuild
-// was built from). Each file given that defines main is a program; the
+// twobuild's own, ../bin); REFDIR the reference start-up code, the
+// jump-table routines and the header that makes every function VLE code
+// (default: tests/pipeline of the source tree twobuild was built from).
+// With -vle every function of the program is VLE code (tqppc -g-m, so that
+// the Book E start-up code reaches main), linked from .vtext on. Each file given that defines main is a program; the
 // files given that do not are compiled and linked into each of them, so
 // `twobuild main.c util.c` checks one program of two files. A folder
 // stands for its *.c files that define main, each a program. A source's
@@ -51,7 +53,7 @@ namespace {
 
 std::string bindir, refdir;
 int maxstops = 3000;
-bool keep = false;
+bool keep = false, vle = false;
 long totalstops = 0, totalvalues = 0;
 
 std::string readfile(const std::string &path) {
@@ -128,6 +130,7 @@ bool build(Build &b, const Program &p, std::string *why) {
   writefile(b.dir + "/twobuild_start.s", kStart);
   std::string bin = quote(bindir) + "/";
   std::string compile = bin + "tqppc +debug -p-ns -p-sr " + b.opts, objects;
+  if (vle) compile += " -p-h" + quote(refdir + "/vle.h") + " -g-m";
   std::vector<std::string> folders;
   for (size_t i = 0; i < p.full.size(); i++) {
     writefile(b.dir + "/" + p.names[i], readfile(p.full[i]));
@@ -142,10 +145,10 @@ bool build(Build &b, const Program &p, std::string *why) {
       *why = std::string(b.name) + " build failed:\n" + out;
       return false;
     }
-  if (run(b.dir, bin + "tappc -x twobuild_start.s && " + bin + "tappc -o twobuild_jrtab.o " + quote(refdir + "/jrtab.s"),
-          &out) != 0 ||
-      run(b.dir, bin + "tlppc -o p.out -booke -e _start -b .text=0x1000 -b .sconst=0x7000 -b .data=0x10000 -b .bss=0x40000 "
-                 "twobuild_start.o twobuild_jrtab.o" + objects, &out) != 0) {
+  std::string jrtab = refdir + (vle ? "/vjrtab.s" : "/jrtab.s"), layout = vle ? "-vle .vtext" : "-booke";
+  if (run(b.dir, bin + "tappc -x twobuild_start.s && " + bin + "tappc -o twobuild_jrtab.o " + quote(jrtab), &out) != 0 ||
+      run(b.dir, bin + "tlppc -o p.out " + layout + " -e _start -b .text=0x1000 -b .sconst=0x7000 -b .data=0x10000 "
+                 "-b .bss=0x40000 twobuild_start.o twobuild_jrtab.o" + objects, &out) != 0) {
     *why = std::string(b.name) + " build failed:\n" + out;
     return false;
   }
@@ -489,7 +492,7 @@ std::string basename(const std::string &path) {
 }
 
 int usage() {
-  fprintf(stderr, "usage: twobuild [-b BINDIR] [-r REFDIR] [-n MAXSTOPS] [-k] FILE.c|FOLDER ...\n");
+  fprintf(stderr, "usage: twobuild [-b BINDIR] [-r REFDIR] [-n MAXSTOPS] [-k] [-vle] FILE.c|FOLDER ...\n");
   return 2;
 }
 
@@ -510,6 +513,8 @@ int main(int argc, char **argv) {
       else maxstops = atoi(v.c_str());
     } else if (a == "-k") {
       keep = true;
+    } else if (a == "-vle") {
+      vle = true;
     } else if (!a.empty() && a[0] == '-') {
       return usage();
     } else if (DIR *d = opendir(a.c_str())) {
@@ -552,7 +557,7 @@ int main(int argc, char **argv) {
       fprintf(stderr, "twobuild: no %s in %s: give the folder of the built tools with -b BINDIR\n", tool, bindir.c_str());
       return 2;
     }
-  for (const char *fixture : {"jrtab.s", "gcc_start.c"})
+  for (const char *fixture : {"jrtab.s", "vjrtab.s", "vle.h", "gcc_start.c"})
     if (access((refdir + "/" + fixture).c_str(), R_OK) != 0) {
       fprintf(stderr, "twobuild: no %s in %s: give the folder tests/pipeline of the source tree with -r REFDIR\n",
               fixture, refdir.empty() ? "(none)" : refdir.c_str());

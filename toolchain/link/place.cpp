@@ -35,6 +35,17 @@ std::string range(const OutSection &o) {
   return o.name + " (" + hex32(o.addr) + "-" + hex32(o.addr + o.size - 1) + ")";
 }
 
+// The routines that the compiler's integer code calls come with the suite
+// as a source to assemble, not as a library: a program that lacks them is
+// told where they are.
+std::string runtime_hint(const std::string &name) {
+  for (const char *r : {"c_jrtab", "c_savim", "c_restim", "c_savi", "c_resti"})
+    if (name == r)
+      return ": a run-time routine that compiled C calls: assemble examples/runtime.s of the suite "
+             "(tappc runtime.s; tappc -d VLE runtime.s for VLE code) and link its object";
+  return "";
+}
+
 }  // namespace
 
 bool place_sections(Link &l) {
@@ -154,7 +165,7 @@ bool resolve_symbols(Link &l) {
   for (const ObjFile &obj : l.objs)
     for (const InSymbol &s : obj.syms)
       if (!(s.flags & SYM_DEFINED) && !byname.count(s.name)) {
-        link_error("symbol " + s.name + " not defined (used in " + obj.name + ")");
+        link_error("symbol " + s.name + " not defined (used in " + obj.name + ")" + runtime_hint(s.name));
         ok = false;
       }
   if (!ok) return false;

@@ -93,8 +93,22 @@ bool no_fit(const Item &it, uint32_t v, const Source &src, const FieldInfo &f) {
                     signedhex(f.lo) + ".." + signedhex(f.hi) + ")";
   if (f.absolute && src.home && f.hi < 0x100000 && f.hi >= 0) {
     uint64_t end = (uint64_t)f.hi + 1;
-    msg += ": place section " + src.home->name + " (" + std::to_string(src.home->size) +
-           " bytes) below " + signedhex((int64_t)end) + " with -b " + src.home->name + "=ADDRESS";
+    uint64_t into = (uint64_t)v - src.home->addr;
+    std::string section = "section " + src.home->name + " (" + std::to_string(src.home->size) + " bytes)";
+    // A section starts at 4 at the lowest (one at 0 would put an object at
+    // the null pointer): a value further in than that is out of reach
+    // wherever the section lies.
+    if (v >= src.home->addr && into + 4 >= end) {
+      msg += ": no placement of " + section + " brings its offset " + signedhex((int64_t)into) + " below " +
+             signedhex((int64_t)end);
+      if (src.home->name == ".sconst")
+        msg += ": compile with tqppc -g-cm2 (const objects go to section .const, which may lie anywhere) or "
+               "tqppc -g-cm4 (each function keeps its pool of addresses in its code)";
+      else
+        msg += ": load the address with lis and addi (@ha and @l) instead";
+    } else {
+      msg += ": place " + section + " below " + signedhex((int64_t)end) + " with -b " + src.home->name + "=ADDRESS";
+    }
   } else if (!f.absolute) {
     msg += ": the target is out of reach of the branch";
   }
@@ -199,9 +213,18 @@ bool patch_insn(const Item &it, bool vle, Want w, int64_t value, bool part, cons
   const IsaOperand &op = row->op[opi];
   if (!part && (value < INT32_MIN || value > UINT32_MAX || !IsaFits(*row, opi, IsaValue{(int32_t)value, 0}))) {
     if (op.kind == ISA_BD || op.kind == ISA_BA) {
-      if (value % op.scale)
-        return item_error(it, std::string(op.kind == ISA_BA ? "branch target " : "branch displacement ") +
-                                  hex32((uint32_t)value) + " is not aligned");
+      if (value % op.scale) {
+        std::string msg = std::string(op.kind == ISA_BA ? "branch target " : "branch displacement ") +
+                          hex32((uint32_t)value) + " is not aligned";
+        // VLE functions start on halfwords unless the generator aligns
+        // them, and a Book E branch reaches only words.
+        uint32_t target = (uint32_t)value + (op.kind == ISA_BD ? it.sect->place + it.offset : 0);
+        if (src.symbol && op.scale == 4 && (target & 1) == 0)
+          msg += ": " + *src.name + " lies at " + hex32(target) +
+                 ", and a Book E branch reaches only a multiple of 4: compile VLE functions that Book E code "
+                 "calls with tqppc -g-m, which starts each function on a multiple of 4";
+        return item_error(it, msg);
+      }
     }
     // A displacement is shown as the target it reaches.
     uint32_t shown = (uint32_t)value;

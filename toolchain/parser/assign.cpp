@@ -46,6 +46,23 @@ static ExprNode *lvaluecheck(ExprNode *l) {
   return l;
 }
 
+// A structure or union with a const member at any depth (in a member
+// structure, in an array's elements) is no modifiable lvalue: assigning it
+// whole would write the const member.
+static bool hasconstmember(const TypeRec *t) {
+  while (t->code == TY_ARRAY) t = t->base;
+  if (!isaggregate(t->code)) return false;
+  for (const Symbol *m = t->members; m; m = m->next)
+    if ((m->mods & M_CONST) || hasconstmember(m->type)) return true;
+  return false;
+}
+
+// The target itself is const (lvaluecheck reports it).
+static bool constobject(const ExprNode *l) {
+  if (l->op == OP_LEAF) return (l->kind & LK_SYM) && (l->sym->mods & M_CONST);
+  return l->op == OP_DEREF && l->left->type->code == TY_PTR && (l->left->type->ptrmods & M_CONST);
+}
+
 // An assignment that does nothing leaves its target.
 static ExprNode *itself(ExprNode *l, ExprNode *) { return l; }
 
@@ -225,6 +242,8 @@ ExprNode *assignment(ExprNode *n) {
     if (!l->type->members) report("incomplete type for assignment");
     else if (!typesequal(l->type, r->type)) report("incompatible types in struct/union assignment");
     else if (op != OP_ASSIGN) report("invalid struct/union operation");
+    else if (!(l->op == OP_LEAF && (l->kind & LK_INIT)) && !constobject(l) && hasconstmember(l->type))
+      report("const assignment");
     return n;
   }
   if (r->type->code == TY_ARRAY || r->type->code == TY_FUNC) decay(r);

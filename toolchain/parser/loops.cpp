@@ -409,6 +409,15 @@ Stmt *storefinal(Stmt *s, ExprNode *first, int64_t final) {
   return finalstore(s, first, value);
 }
 
+// Debug tables with each local in a place of its own (-x with -ns): every
+// variable keeps one place, updated where the source updates it, so a
+// counted loop keeps its index counting beside the counter register, and
+// no loop is written out in copies that see its index as a constant.
+bool keepsindex(void) {
+  const auto &o = parserun().opts;
+  return (o.x || o.xx) && !o.xd && o.ns;
+}
+
 // A trip count the counter register can take: a bit field read as the
 // value it promotes to.
 ExprNode *counted(ExprNode *n) { return isbitfieldtype(n->type) ? convert(n, promote(n->type, 0)) : n; }
@@ -451,8 +460,9 @@ Stmt *convert_counted(Stmt *s, LoopRecord *r, int D, uint32_t start, uint32_t lo
     // A negative count means the test fails at entry: the for loop stays,
     // and its first-trip test removes the body.
     if (!ok || trips < 0 || trips > 0x7FFFFFFF) return nullptr;
+    // (Copies see the index as a constant and store it only at the end.)
     bool unroll = loopops > 0 && (trips * loopops <= parserun().unrollcount || trips == 1) &&
-                  !(s->flags & (SF_BROKEN | SF_CONTINUED | SF_HASGOTO)) && !labelled(s->body);
+                  !(s->flags & (SF_BROKEN | SF_CONTINUED | SF_HASGOTO)) && !labelled(s->body) && !keepsindex();
     if (!unroll && !alone) return nullptr;
     s->kind = SK_COUNTED;
     if (unroll) s->flags |= SF_UNROLL;
@@ -460,7 +470,7 @@ Stmt *convert_counted(Stmt *s, LoopRecord *r, int D, uint32_t start, uint32_t lo
     S->uses = (uint16_t)std::max(0, S->uses - (2 * D + 1));
     if (unroll) parserun().expr.opcount += (uint32_t)((trips - 1) * loopops);
     ExprNode *others = without(s->init, first);
-    bool stored = !(s->flags & (SF_BROKEN | SF_HASGOTO | SF_INDEXREAD));
+    bool stored = !(s->flags & (SF_BROKEN | SF_HASGOTO | SF_INDEXREAD)) && !keepsindex();
     if (stored) {
       s->init = others;
       s->incr = nullptr;
@@ -473,7 +483,7 @@ Stmt *convert_counted(Stmt *s, LoopRecord *r, int D, uint32_t start, uint32_t lo
       loop = plainaround(s, others);
       loop->init = stored ? nullptr : first;
     }
-    if (S->uses == 0) S->flags &= ~SF_READ;
+    if (S->uses == 0 && !keepsindex()) S->flags &= ~SF_READ;
     if (unroll && !parserun().opts.cp && !parserun().opts.nc) {
       ExprNode *v = mkconst(nullptr, (int32_t)final);
       v->type = test->left->type;
@@ -506,7 +516,7 @@ Stmt *convert_counted(Stmt *s, LoopRecord *r, int D, uint32_t start, uint32_t lo
   }
   S->uses = (uint16_t)std::max(0, S->uses - (2 * D + 1));
   lowerreads(count, 2 * D);
-  if (S->uses == 0) S->flags &= ~SF_READ;
+  if (S->uses == 0 && !keepsindex()) S->flags &= ~SF_READ;
   return loop;
 }
 

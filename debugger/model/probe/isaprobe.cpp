@@ -240,6 +240,10 @@ static int runone(int argc, char **argv, FILE *msgs) {
   starttarget();
   memset(tgtstate.regs, 0, sizeof tgtstate.regs);   // each run of a batch starts as a fresh probe
   int status = 0;
+  // Blocks refused because target memory was full (the load's or the
+  // run's, each reported as "memory file overflow") make a failed run: the
+  // values printed are not the program's.
+  int overflows = memimage.overflows;
   ProgStart start;
   bool formatted = progload(image, &start);
   if (!formatted) {
@@ -269,6 +273,7 @@ static int runone(int argc, char **argv, FILE *msgs) {
     printf("time=%u\n", tgtstate.time ? *tgtstate.time : 0);
     printf("count=%u\n", ran);
     runmemdump();
+    if (memimage.overflows != overflows) status = 1;
   }
   endtarget();
   return status;

@@ -474,6 +474,25 @@ TEST(IsaprobeRun, RunsAndReports) {
   EXPECT_EQ(isaprobe("run " + dir.file("none.bin")), "1:isaprobe: can't open " + dir.file("none.bin") + "\n");
 }
 
+// Target memory holds 2048 blocks of 512 bytes: a run that writes one word
+// into each of N blocks (and the image's own block) fits up to 2047 of
+// them; past that the writes are refused, said so, and the run fails.
+TEST(IsaprobeRun, FullTargetMemoryFailsTheRun) {
+  testkit::TempDir dir;
+  // mtctr r3; lis r4,0x10; loop: stw r3,0(r4); addi r4,r4,512; bdnz loop;
+  // then an unknown word. r3 is the number of blocks.
+  const unsigned char prog[] = {0x7c, 0x69, 0x03, 0xa6, 0x3c, 0x80, 0x00, 0x10, 0x90, 0x64, 0x00, 0x00,
+                                0x38, 0x84, 0x02, 0x00, 0x42, 0x00, 0xff, 0xf8, 0x00, 0x00, 0x00, 0x00};
+  testkit::writefile(dir.file("p.bin"), std::string((const char *)prog, sizeof prog));
+  std::string fits = isaprobe("run -v 0xffffffff " + dir.file("p.bin") + " r3=2047");
+  EXPECT_EQ(fits.substr(0, 2), "0:") << fits;
+  EXPECT_EQ(fits.find("overflow"), std::string::npos) << fits;
+  std::string full = isaprobe("run -v 0xffffffff -m 0x100000,4 " + dir.file("p.bin") + " r3=2048");
+  EXPECT_EQ(full.substr(0, 2), "1:") << full;
+  EXPECT_NE(full.find("memory file overflow"), std::string::npos) << full;
+  EXPECT_NE(full.find("\npc=00000014\n"), std::string::npos) << full;   // the run went on to its end
+}
+
 // Where no memory may be made executable the simulator runs its blocks
 // without host code, to the same end.
 TEST(IsaprobeRun, RunsTheSameWhereNoCodeMayBeMadeExecutable) {

@@ -178,6 +178,23 @@ TEST(Declarations, Messages) {
       {"char b[2];\nvoid f(void) { const char **pp = 0; char *const *qq = 0; pp++; qq++; *pp = b; *qq = b; **pp = 1; }",
        "", "#error tpppc a.c:2(84) const assignment\n#error tpppc a.c:2(94) const assignment\n"},
       {"struct T { const char *s; } t;\nvoid f(struct T *p) { p->s = \"a\"; p->s++; }", "", ""},
+      // A whole structure or union with a const member, at any depth, is
+      // no modifiable lvalue; an initialisation, a return, an argument and
+      // a member beside the const one are no assignments to it.
+      {"struct K { int a; const int b; } k, m;\nvoid f(void) { k = m; }", "",
+       "#error tpppc a.c:2(19) const assignment\n"},
+      {"union U { int a; const int b; } x, y;\nvoid f(void) { x = y; }", "",
+       "#error tpppc a.c:2(19) const assignment\n"},
+      {"struct I { const char c; }; struct O { int x; struct I i; } o, p;\nvoid f(void) { o = p; o.i = p.i; o.x = 1; }",
+       "", "#error tpppc a.c:2(19) const assignment\n#error tpppc a.c:2(30) const assignment\n"},
+      {"struct I { const char c; }; struct A { struct I v[2]; } a, b;\nvoid f(struct A *q) { a = b; *q = b; }", "",
+       "#error tpppc a.c:2(26) const assignment\n#error tpppc a.c:2(34) const assignment\n"},
+      {"struct K { int a; const int b; } m;\nstruct K g(void) { return m; }\nvoid h(struct K p) { }\n"
+       "void i(void) { struct K x = m; x.a = 2; h(m); }\nvoid j(void) { struct K w; w = g(); }",
+       "", "#error tpppc a.c:5(33) const assignment\n"},
+      {"struct K { int a; const int b; };\nconst struct K ck; struct K m;\nvoid f(void) { ck = m; }", "",
+       "#error tpppc a.c:3(20) const assignment\n"},
+      {"struct T { const char *s; } t, u;\nvoid f(void) { t = u; }", "", ""},
       {"typedef int T; int T;", "", "#error tpppc a.c:1(19) redeclared typedef T\n"},
       {"int f(int a, int a);", "", "#error tpppc a.c:1(17) redeclared proto argument a\n"},
       {"int f(int, void);", "", "#error tpppc a.c:1(11+4) bad void argument\n"},
