@@ -53,7 +53,7 @@ const Program kPrograms[] = {
     {"unsignedzero", 0},     {"membervalue", 0},       {"fieldtest", 0},
     {"leaveinner", 0},       {"signedwiden", 0},       {"arraycopy", 0},
     {"constfields", 0, "-rb"}, {"longexpansion", 3936},   {"condstore", 0},
-    {"narrowand", 0},
+    {"narrowand", 0},        {"farbranch", 0},
 };
 
 void PrintTo(const Program &p, std::ostream *os) { *os << p.name; }
