@@ -227,8 +227,9 @@ one() {
   res() { echo "$prof $*" >"$work/$s.res"; }
   mkdir -p "$d" && cd "$d" || exit 1
   # shellcheck disable=SC2086
-  if ! csmith --seed "$s" $opts -o gen.c >/dev/null 2>&1; then
-    res "dropped csmith failed"; return
+  # Bounded: with the large profiles' limits csmith may search for minutes.
+  if ! timeout "${GEN_SECONDS:-60}" csmith --seed "$s" $opts -o gen.c >/dev/null 2>&1; then
+    res "dropped csmith failed or took over ${GEN_SECONDS:-60} s"; return
   fi
   awk "$UNIONS" gen.c >p.c && rm gen.c
   if ! "${gcc[@]}" -pedantic-errors -c p.c -o ref.o 2>err; then
