@@ -27,6 +27,11 @@
 #   swarm     each of csmith's feature switches drawn on or off per seed
 #   swarmsize the switches and the size limits drawn per seed
 #   noconsts  no consts, no volatile pointers: the seeds that ctest names
+#   large     no volatiles; 24 functions, blocks 5 deep of 6 statements:
+#             functions over 32 KB of code, and register pressure
+#   deep      no volatiles; 6 functions, blocks 8 deep of 5 statements
+#   flat      as large without pointers, which the strict C89 filter keeps
+#             more often in big programs
 # What a swarm drew is written with the seed (in WORK and with -k as
 # SEED.opts) and shown with every difference.
 #
@@ -63,7 +68,8 @@
 #   tlppc -o p.out -booke -b .sconst=0x100 -b .text=0x8000 -b .data=0x100000 \
 #         start.o jrtab.o nofloat.o output.o SEED.o
 # and run from _start with r1=0x1000000 until the start-up code's stop word.
-# A VLE build links vjrtab.o in place of jrtab.o and adds
+# A VLE build links vjrtab.o in place of jrtab.o, the run-time file built as
+# VLE code, and adds
 # -b .vtext=0x40000 -vle .vtext, where the simulator starts decoding VLE.
 # (.sconst holds the const objects: at 0 the first would be a null pointer.)
 set -u
@@ -152,6 +158,12 @@ options() {
     volatile) printf '%s\n' --no-addr-taken-of-locals --volatiles --volatile-pointers "${SIZES[@]}" ;;
     # The profile of the seeds that the suite's regression tests name.
     noconsts) printf '%s\n' --no-addr-taken-of-locals --no-consts --no-const-pointers --no-volatile-pointers "${SIZES[@]}" ;;
+    large) printf '%s\n' --no-addr-taken-of-locals --no-volatiles --no-volatile-pointers --max-funcs 24 \
+      --max-block-depth 5 --max-block-size 6 --max-expr-complexity 10 ;;
+    deep) printf '%s\n' --no-addr-taken-of-locals --no-volatiles --no-volatile-pointers --max-funcs 6 \
+      --max-block-depth 8 --max-block-size 5 --max-expr-complexity 12 ;;
+    flat) printf '%s\n' --no-addr-taken-of-locals --no-pointers --no-volatile-pointers --max-funcs 24 \
+      --max-block-depth 6 --max-block-size 8 --max-expr-complexity 10 ;;
     swarm | swarmsize)
       RANDOM=$s
       for f in "${SWITCHES[@]}"; do
@@ -163,7 +175,7 @@ options() {
       printf '%s\n' --max-funcs ${funcs[RANDOM % 3]} --max-block-depth ${depth[RANDOM % 3]} \
         --max-expr-complexity ${expr[RANDOM % 3]} --max-pointer-depth ${ptr[RANDOM % 3]} \
         --max-struct-fields ${fields[RANDOM % 3]} --max-array-dim ${dims[RANDOM % 3]} ;;
-    *) echo "csmith.sh: no profile $p (base, volatile, swarm, swarmsize, noconsts)" >&2; return 1 ;;
+    *) echo "csmith.sh: no profile $p (base, volatile, swarm, swarmsize, noconsts, large, deep, flat)" >&2; return 1 ;;
   esac
 }
 
@@ -178,10 +190,12 @@ variant() {
   fi
   # A VLE build's code lies in .vtext from VLE_AT on, where the simulator
   # decodes VLE, and its switches go through the VLE c_jrtab.
-  local layout=(-booke) jrtab=jrtab.o vle=0xffffffff
-  if [[ $name == *vle* ]]; then layout=(-b .vtext=$VLE_AT -vle .vtext) jrtab=vjrtab.o vle=$VLE_AT; fi
+  # Its run-time file is VLE code too: a return from Book E code drops the
+  # low bits of a VLE return address.
+  local layout=(-booke) jrtab=jrtab.o output=output.o vle=0xffffffff
+  if [[ $name == *vle* ]]; then layout=(-b .vtext=$VLE_AT -vle .vtext) jrtab=vjrtab.o output=voutput.o vle=$VLE_AT; fi
   if ! "$bin/tlppc" -o p.out "${layout[@]}" -b .sconst=0x100 -b .text=0x8000 -b .data=0x100000 -m p.map \
-    "$work/start.o" "$work/$jrtab" "$work/nofloat.o" "$work/output.o" p.o >msg 2>&1; then
+    "$work/start.o" "$work/$jrtab" "$work/nofloat.o" "$work/$output" p.o >msg 2>&1; then
     echo "refused $name: link: $(head -1 msg)"; return
   fi
   text=$(awk '$2 == "_out_text" { print $1 }' p.map)
@@ -213,8 +227,9 @@ one() {
   res() { echo "$prof $*" >"$work/$s.res"; }
   mkdir -p "$d" && cd "$d" || exit 1
   # shellcheck disable=SC2086
-  if ! csmith --seed "$s" $opts -o gen.c >/dev/null 2>&1; then
-    res "dropped csmith failed"; return
+  # Bounded: with the large profiles' limits csmith may search for minutes.
+  if ! timeout "${GEN_SECONDS:-60}" csmith --seed "$s" $opts -o gen.c >/dev/null 2>&1; then
+    res "dropped csmith failed or took over ${GEN_SECONDS:-60} s"; return
   fi
   awk "$UNIONS" gen.c >p.c && rm gen.c
   if ! "${gcc[@]}" -pedantic-errors -c p.c -o ref.o 2>err; then
@@ -282,7 +297,8 @@ if [ $genonly = 0 ]; then
   for t in tqppc tappc tlppc; do [ -x "$bin/$t" ] || { echo "csmith.sh: no $bin/$t: build first"; exit 2; }; done
   (cd "$work" && "$bin/tappc" -o start.o "$src/tests/pipeline/start.s" && "$bin/tappc" -o jrtab.o "$src/tests/pipeline/jrtab.s" &&
     "$bin/tappc" -o vjrtab.o "$src/tests/pipeline/vjrtab.s" &&
-    "$bin/tappc" -o nofloat.o "$here/csmith/nofloat.s" && cp "$here/csmith/output.c" . && "$bin/tqppc" output.c >/dev/null) ||
+    "$bin/tappc" -o nofloat.o "$here/csmith/nofloat.s" && cp "$here/csmith/output.c" . && "$bin/tqppc" output.c >/dev/null &&
+    cp output.c voutput.c && "$bin/tqppc" $VLE voutput.c >/dev/null) ||
     { echo "csmith.sh: the run-time files do not build"; exit 1; }
 fi
 

@@ -53,6 +53,7 @@ const Program kPrograms[] = {
     {"unsignedzero", 0},     {"membervalue", 0},       {"fieldtest", 0},
     {"leaveinner", 0},       {"signedwiden", 0},       {"arraycopy", 0},
     {"constfields", 0, "-rb"}, {"longexpansion", 3936},   {"condstore", 0},
+    {"narrowand", 0},        {"farbranch", 0},
 };
 
 void PrintTo(const Program &p, std::ostream *os) { *os << p.name; }
@@ -385,12 +386,14 @@ class Maker {
 };
 
 
-// Single compound assignments "x OP= r": each of the 8 integer types on the
+// Single compound assignments "x OP= r", whose value goes to a global of
+// its own: each of the 8 integer types on the
 // left, each of the 10 compound operators, a right side of each type given
 // as a variable or as a cast constant, and the left side's value known to
 // the compiler (an initialised local) or not (a parameter). One program per
-// left type prints every case's result; the builds with tqppc (as it is,
-// -no, +debug) must print the cross gcc's lines. The values avoid what C
+// left type prints every case's result (x, then the expression's value); the builds with tqppc (as it is,
+// -no, +debug, and VLE code with and without the optimizer) must print the
+// cross gcc's lines. The values avoid what C
 // leaves undefined (signed overflow, division by zero, shift counts out of
 // range); out-of-range conversions to a signed type wrap on both sides.
 struct IntType {
@@ -462,15 +465,16 @@ std::string compoundprogram(int t, std::vector<std::string> *names) {
           std::string params = known ? "" : std::string(l.name) + " x";
           if (!constant) params += std::string(params.empty() ? "" : ", ") + r.name + " r";
           fns += std::string(l.name) + " " + f + "(" + (params.empty() ? "void" : params) + ") {\n" +
-                 (known ? "  " + std::string(l.name) + " x = " + lv + ";\n" : "") + "  x " + kCompound[op] + "= " +
-                 (constant ? rv : "r") + ";\n  return x;\n}\n";
+                 (known ? "  " + std::string(l.name) + " x = " + lv + ";\n" : "") + "  value = (unsigned long)(x " +
+                 kCompound[op] + "= " + (constant ? rv : "r") + ");\n  return x;\n}\n";
           std::string args = known ? "" : lv;
           if (!constant) args += (args.empty() ? "" : ", ") + rv;
-          calls += "  printf(\"%lx\\n\", (unsigned long)" + f + "(" + args + "));\n";
+          calls += "  stored = (unsigned long)" + f + "(" + args + ");\n  printf(\"%lx %lx\\n\", stored, value);\n";
           names->push_back(std::string(l.name) + " " + (known ? "known " : "") + std::to_string(a) + " " +
                            kCompound[op] + "= " + (constant ? "constant " : "") + rv);
         }
-  return "int printf(const char *format, ...);\n" + fns + "int main(void) {\n" + calls + "  return 0;\n}\n";
+  return "int printf(const char *format, ...);\nunsigned long stored, value;\n" + fns + "int main(void) {\n" + calls +
+         "  return 0;\n}\n";
 }
 
 class Generated : public ::testing::TestWithParam<uint32_t> {};
@@ -503,13 +507,13 @@ std::vector<std::string> lines(const std::string &text) {
 
 // Text printed into the run-time file's buffer by the program built in d:
 // out_len and out_text from the map, their bytes from the run.
-std::string printed(const TempDir &d, std::string *why) {
+std::string printed(const TempDir &d, std::string *why, const char *vle = "0xffffffff") {
   std::string map = testkit::readfile(d.file("p.map")), len, text;
   for (const std::string &line : lines(map)) {
     if (line.find(" _out_len ") != std::string::npos) len = line.substr(2, 8);
     if (line.find(" _out_text ") != std::string::npos) text = line.substr(2, 8);
   }
-  RunResult r = in(d, testkit::tooldir() + "/isaprobe run -v 0xffffffff -n 100000000 -m 0x" + len + ",4 -m 0x" + text +
+  RunResult r = in(d, testkit::tooldir() + "/isaprobe run -v " + vle + " -n 100000000 -m 0x" + len + ",4 -m 0x" + text +
                           ",8192 p.out r1=0x1000000");
   if (r.err != "isaprobe: stopped at 0x00008004: unknown instruction 0x00000000\n") return *why = r.err, "";
   std::string hex, out;
@@ -538,15 +542,27 @@ TEST_P(Compound, AgreesWithReference) {
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<std::string> want = lines(r.out);
   ASSERT_EQ(want.size(), names.size());
-  r = in(d, "cp " + testkit::quote(rt) + " rt.c && " + bin("tqppc") + "rt.c");
+  // Each build of the cases; a VLE one makes every function VLE code,
+  // placed where the simulator decodes VLE, the run-time file's too: a
+  // return from Book E code drops the low bits of a VLE return address.
+  std::string vleflags = "-p-h" + testkit::quote(testkit::srcdir() + "/tests/pipeline/vle.h") + " -g-m ";
+  r = in(d, "cp " + testkit::quote(rt) + " rt.c && " + bin("tqppc") + "rt.c && cp rt.c vrt.c && " + bin("tqppc") +
+                vleflags + "vrt.c");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   std::string f = testkit::quote(fx.path()) + "/";
-  for (const char *flags : {"", "-no ", "+debug "}) {
-    r = in(d, bin("tqppc") + flags + "p.c && " + bin("tlppc") + "-o p.out -booke -b .sconst=0 -b .text=0x8000 " +
-                  "-b .data=0x100000 -m p.map " + f + "start.o " + f + "jrtab.o rt.o p.o");
+  struct Way {
+    std::string flags;
+    bool vle;
+  };
+  for (const Way &way : {Way{"", false}, Way{"-no ", false}, Way{"+debug ", false}, Way{vleflags, true},
+                         Way{vleflags + "-no ", true}}) {
+    const std::string &flags = way.flags;
+    std::string layout = way.vle ? "-b .vtext=0x40000 -vle .vtext " : "-booke ";
+    r = in(d, bin("tqppc") + flags + "p.c && " + bin("tlppc") + "-o p.out " + layout + "-b .sconst=0 -b .text=0x8000 " +
+                  "-b .data=0x100000 -m p.map " + f + "start.o " + f + (way.vle ? "vjrtab.o vrt.o" : "jrtab.o rt.o") + " p.o");
     ASSERT_EQ(r.status, 0) << flags << r.out << r.err;
     std::string why;
-    std::vector<std::string> got = lines(printed(d, &why));
+    std::vector<std::string> got = lines(printed(d, &why, way.vle ? "0x40000" : "0xffffffff"));
     ASSERT_EQ(got.size(), want.size()) << flags << why;
     for (size_t i = 0; i < got.size(); i++) EXPECT_EQ(got[i], want[i]) << "tqppc " << flags << names[i];
   }

@@ -182,6 +182,82 @@ TEST(VolatileAccess, AsWritten) {
   }
 }
 
+// The value of an access used in the same expression: an increment or a
+// decrement (before or after), a compound assignment, a plain store and a
+// store into a bit field, each one read and one write as C writes it (the
+// plain store no read), the value coming from the register that was read or
+// written, not from another read of the object.
+const char *kValues = R"(volatile int v;
+volatile signed char c;
+volatile unsigned short s;
+volatile struct F { unsigned f : 5; unsigned h : 11; } vb;
+int x = 7;
+void post(void) { x = v++; }
+int down(void) { int n = 0; while (v--) n++; return n; }
+signed char cpost(void) { return c++; }
+int pre(void) { return ++v; }
+int postdec(void) { return v--; }
+int field(void) { return vb.f = 37; }
+int store(void) { return v = x; }
+int shortadd(void) { return (s += 0x8001) == 0x8002; }
+int viaptr(volatile int *p) { int a = (*p)++; return a + (*p *= 2); }
+int main(void) {
+  int bad = 0;
+  v = 5; c = 127; s = 1;
+  post();
+  bad |= x != 5;
+  v = 3;
+  bad |= (down() != 3) << 1;
+  bad |= (cpost() != 127) << 2;
+  bad |= (c != -128) << 3;
+  bad |= (pre() != 0) << 4;
+  bad |= (postdec() != 0) << 5;
+  bad |= (field() != 5) << 6;
+  bad |= (store() != 5) << 7;
+  bad |= (shortadd() != 1) << 8;
+  bad |= (viaptr(&v) != 17) << 9;
+  return bad;
+}
+)";
+
+TEST(VolatileAccess, ValuesUsed) {
+  const std::vector<Counted> objects = {{"v", "v", 0, 4}, {"c", "c", 0, 1}, {"s", "s", 0, 2}, {"vb", "vb", 0, 4}};
+  // v: 2 writes in main; post, pre and postdec a read and a write each;
+  // down 4 of each; store a write; viaptr 2 of each. c: a read and a write
+  // in cpost, a write and a read in main. s: a write in main, a read and a
+  // write in shortadd. vb: a read and a write.
+  const std::vector<std::pair<uint64_t, uint64_t>> want = {{9, 12}, {2, 2}, {1, 2}, {1, 1}};
+  std::vector<Outcome> outcomes = buildall(kValues, objects);
+  for (size_t k = 0; k < outcomes.size(); k++) {
+    const Build &b = kBuilds[k];
+    const Outcome &o = outcomes[k];
+    ASSERT_EQ(o.error, "") << b.name;
+    EXPECT_EQ(o.result, 0) << b.name;
+    EXPECT_EQ(o.counts, want) << b.name << ":\n" << show(objects, o.counts) << "wanted:\n" << show(objects, want);
+  }
+}
+
+// A volatile local lives in its frame slot, not in a register: each access
+// the source makes is a load or a store there (l = 3, l++ and the return: two
+// stores, two loads), in every build.
+TEST(VolatileAccess, LocalInMemory) {
+  for (const Build &b : kBuilds) {
+    TempDir d;
+    testkit::writefile(d.file("p.c"), std::string(b.vle ? "#pragma space () @far @vle\n" : "") +
+                                          "int local(void) { volatile int l = 3; l++; return l; }\n");
+    RunResult r = in(d, bin("tqppc") + b.options + " -s p.c");
+    ASSERT_EQ(r.status, 0) << b.name << r.out << r.err;
+    int loads = 0, stores = 0;
+    for (const std::string &line : testkit::lines(testkit::readfile(d.file("p.s")))) {
+      if (line.find("(r1)") == std::string::npos) continue;
+      loads += line.find("\tlwz\t") == 0;
+      stores += line.find("\tstw\t") == 0;
+    }
+    EXPECT_EQ(loads, 2) << b.name << "\n" << testkit::readfile(d.file("p.s"));
+    EXPECT_EQ(stores, 2) << b.name << "\n" << testkit::readfile(d.file("p.s"));
+  }
+}
+
 // ---------------------------------------------------- generated functions
 
 // The places a statement reads or writes. Volatile: vi, vc, vs, the four

@@ -858,6 +858,11 @@ RegSet evalvolfield(ExprNode *n, uint32_t w, RegSet free, uint32_t lm, bool post
   // on the word in one read and one write.
   bool logical = n->op == IROP_ANDASG || n->op == IROP_ORASG || n->op == IROP_XORASG;
   if (logical && (w & WM_NOVALUE) && isintconst(R)) return failed();
+  // A plain store whose value is not used already reads and writes the
+  // word once; one whose value is used takes the value from the word it
+  // wrote, not from another read.
+  bool plain = n->op == 136;
+  if (plain && (w & WM_NOVALUE)) return failed();
   // The operation's type: an int where the parser typed the assignment
   // int (a signed division), else the field's unsigned value.
   uint32_t optype = tcode(n->type) == IRT_INT && !post ? (uint32_t)IRT_INT : (uint32_t)IRT_UINT;
@@ -887,7 +892,7 @@ RegSet evalvolfield(ExprNode *n, uint32_t w, RegSet free, uint32_t lm, bool post
   if (!vreg || (keepold && !oreg)) return giveback();
   std::string ws = regname(wreg), fieldpos = "," + std::to_string(width) + "," + std::to_string(shift);
   emit("ML" + ws + ",L", word, &genrun().emptynode, f);
-  emit(" extrwi " + std::string(regname(vreg)) + "," + ws + fieldpos, nullptr, nullptr, f);
+  if (!plain) emit(" extrwi " + std::string(regname(vreg)) + "," + ws + fieldpos, nullptr, nullptr, f);
   if (keepold) emit(" extrwi " + std::string(regname(oreg)) + "," + ws + fieldpos, nullptr, nullptr, f);
   // The operation on the field's value in its register, as on a register
   // variable.
@@ -917,10 +922,89 @@ RegSet evalvolfield(ExprNode *n, uint32_t w, RegSet free, uint32_t lm, bool post
   return out;
 }
 
+// An assignment, compound assignment or increment of a volatile object in
+// memory whose value is used: the object is read at most once into a
+// register (not at all for a plain assignment), changed there as a
+// register variable is, and written once from it; the value the expression
+// gives comes from the registers, not from a second read of the object.
+// Fails, having written nothing, when the operands do not allow it.
+RegSet evalvolvalue(ExprNode *n, uint32_t w, RegSet free, uint32_t lm, bool post) {
+  ExprNode *L = n->left, *R = n->right;
+  if (w & (WM_NOVALUE | WM_ADDRFORM)) return failed();
+  if (!volatileplace(L)) return failed();
+  auto integral = [](uint32_t c) { return (c >= IRT_CHAR && c <= IRT_UINT && c != IRT_BF16 && c != IRT_BF32) || c == IRT_PTR; };
+  uint32_t lc = tcode(L->type);
+  if (!integral(lc) || !integral(tcode(R->type))) return failed();
+  // The operation's type must be the object's: the value is the register's.
+  if (!post && tcode(n->type) != lc) return failed();
+  Checkpoint cp;
+  regsave(cp, nullptr);
+  auto giveback = [&] {
+    regrestore(cp, nullptr);
+    genrun().codebuf.commit = genrun().fn.bufpos;
+    return failed();
+  };
+  // The right side first: nothing computed after the object's load may call.
+  RegSet f = evaluate(R, OC_CONST | OC_KEEP | 0xA0, free, R->type);
+  if (!regfailed(f)) f = evaluate(L, lm, f, L->type);
+  if (regfailed(f)) return giveback();
+  const Loc &at = L->loc;
+  if (!at.indir || !(at.flags & 0x80) || isbitfield(tcode(at.type)) || (at.base & 0x80) ||
+      (operandclass(L) & OC_FORM) || (R->loc.base & 0x80))
+    return giveback();
+  uint32_t t = at.type;
+  ExprNode *place = holder(at);
+  place->loc = at;
+  bool plain = n->op == 136;
+  // Any free scratch register serves (the preferred one may be a register
+  // variable's that the value is bound for).
+  auto grab = [&]() {
+    int r = scratchreg(f);
+    if (!r && (r = regfirst(f, 4, 13)) != 0) {
+      regdel(f, r);
+      regcache(&f, nullptr, r);
+    }
+    return r;
+  };
+  int vreg = grab(), oreg = vreg && post ? grab() : 0;
+  if (!vreg || (post && !oreg)) return giveback();
+  std::string vs = regname(vreg);
+  if (!plain) {
+    emit("ML" + vs + ",L", place, &genrun().emptynode, f);
+    // A register holds a signed narrow value extended, as a load for its
+    // value makes it.
+    if (tcode(t) == IRT_CHAR || tcode(t) == IRT_SHORT)
+      emit(std::string(tcode(t) == IRT_CHAR ? " extsb " : " extsh ") + vs, nullptr, nullptr, f);
+  }
+  if (post) emit(" mr " + std::string(regname(oreg)) + "," + vs, nullptr, nullptr, f);
+  ExprNode *op = newnode();
+  op->op = post ? (n->op == 170 ? 142 : 139) : n->op;
+  op->type = t;
+  op->attr = L->loc.attr & ~SF_VOL;
+  op->left = regleaf(vreg, t);
+  op->right = holder(R->loc);
+  op->right->state = 0;
+  RegSet g = evalassign(op, 0xA0, f, 0x20032);
+  if (regfailed(g) || op->loc.indir || op->loc.base != vreg) return giveback();
+  emit("CL" + vs + ",L", place, op->left, f);
+  RegSet out = free;
+  int vr = post ? oreg : vreg;
+  n->loc = Loc{};
+  n->loc.type = t;
+  n->loc.base = (uint8_t)vr;
+  n->state = NS_OWNBASE;
+  regdel(out, vr);
+  for (int r : {vreg, oreg})
+    if (r) regcache(&out, nullptr, r);
+  return out;
+}
+
 RegSet evalassign(ExprNode *n, uint32_t w, RegSet free, uint32_t lm) {
   ExprNode *L = n->left;
-  if (n->op != 136 && isassignop(n->op)) {
+  if (isassignop(n->op)) {
     RegSet r = evalvolfield(n, w, free, lm, false);
+    if (!regfailed(r)) return r;
+    r = evalvolvalue(n, w, free, lm, false);
     if (!regfailed(r)) return r;
   }
   if (!tcode(n->type)) {
@@ -1144,6 +1228,7 @@ static const TemplateEntry storeentry = {0x48, 0x88, 0, 0, "CRL,R"};
 RegSet evalincdec(ExprNode *n, uint32_t w, RegSet free) {
   ExprNode *L = n->left, *R = n->right;
   if (RegSet r = evalvolfield(n, w, free, 0x20032, true); !regfailed(r)) return r;
+  if (RegSet r = evalvolvalue(n, w, free, 0x20032, true); !regfailed(r)) return r;
   if (L->op == 0 && (L->flags & 0x1000)) paramtake(L, false);
   free = evaluate(L, 0x20032, free, L->type);
   free = evaluate(R, OC_CONST, free, R->type);

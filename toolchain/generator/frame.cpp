@@ -9,6 +9,15 @@
 static bool interrupt(void) { return genrun().fn.flags & SF_INTERRUPT; }
 static bool vlefunc(void) { return genrun().fn.flags & SF_VLE; }
 
+// A conditional branch reaches 32 KB either way, in VLE code too. The
+// layout counts instructions (of 4 bytes at most), and not every one of
+// them exactly: a branch over more than 4096 is made far, which leaves
+// room for the count's errors.
+static bool farjump(const Stmt *s) {
+  int32_t d = s->target->addr - s->addr;
+  return d > 4096 || d < -4096;
+}
+
 // The name a register number is written with.
 static std::string physreg(int n) { return std::string("r") + numtext(n - 1, 10); }
 
@@ -384,7 +393,15 @@ void putbody(LabelNode *labels) {
           break;
         default:
           if (debugon()) codetext(s->pos);
-          emit(" %p %n;", mnemonic(s->code), s->target->number);
+          if (s->code != ST_JUMP && s->code != ST_SHORTJUMP && farjump(s)) {
+            // The inverted branch over a jump, which reaches any place.
+            unsigned over = newlabel();
+            emit(" %p %n;", mnemonic(invertjump(s->code, false)), over);
+            emit(" b %n;", s->target->number);
+            emit("%n:;", over);
+          } else {
+            emit(" %p %n;", mnemonic(s->code), s->target->number);
+          }
       }
     }
   }

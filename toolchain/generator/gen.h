@@ -593,6 +593,9 @@ enum {
 
 bool vlecode(void);
 uint32_t operandclass(const ExprNode *node);
+// Whether a tree names a volatile object: a leaf by its own flag, an
+// indirection by its pointer's type.
+bool volatileplace(const ExprNode *n);
 uint32_t predictclass(const ExprNode *node);
 uint32_t classmask(int descriptor);
 int matchoperand(const ExprNode *node, int descriptor, uint32_t classes, uint32_t type, int op);

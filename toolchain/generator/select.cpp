@@ -60,11 +60,20 @@ uint32_t operandclass(const ExprNode *node) {
   return placeclass(l.base & 0x7F, l.indir, l.flags, l.attr, l.name, l.value, l.index, node->state);
 }
 
+bool volatileplace(const ExprNode *n) {
+  if (n->op == 0) return n->flags & 0x80;
+  return n->op == 107 && ((n->attr | n->left->attr) & SF_VOL);
+}
+
 uint32_t predictclass(const ExprNode *node) {
   while (node->op == 182 && node->right) node = node->right;
   if (node->op == 107) return OC_BASED;
   if (node->op == 118) return OC_KEEP;
   if (isassignop(node->op)) {
+    // The value of an assignment to a volatile place comes in a register
+    // (the place is not read again for it), or from the place when no
+    // register is left: no class to count on.
+    if (volatileplace(node->left)) return 0;
     if (!isbitfield(node->left->type & TW_CODE) || isbitfield(node->type & TW_CODE)) return predictclass(node->left);
     return 0;
   }

@@ -61,10 +61,10 @@ const TemplateEntry rows[] = {
     T(46, 0F, "D1i L,GR"), T(46, 48, "D1 L,R"), T(48, 0F, "D2i L,GR"), T(48, 48, "D2 L,R"),
     // and
     G(8D, 0F, C4, 6, P1), G(8D, 0F, 80, 6, P0),
-    TF(42, 09, 44, "N1i. r0,L,R"), T(42, 09, "N1i L,R"), TF(42, 0A, 45, "N1i. r0,L,R"),
+    TF(42, 09, 44, "N1i. r0,L,R"), T(42, 09, "N1i L,R;E?7z?s?b L"), TF(42, 0A, 45, "N1i. r0,L,R"),
     T(42, 0A, "N1i L,R;E?7z?s?b L"), G(42, 0F, C4, 8, P1), G(42, 0F, 80, 8, P0), T(42, 48, "N1 L,R;E?7z?s?b L"),
     G(84, 0F, C4, 6, P1), G(84, 0F, 80, 6, P0),
-    TF(45, 09, 44, "N1i. r0,L,R"), T(45, 09, "N1i L,R"), TF(45, 0A, 45, "N1i. r0,L,R"),
+    TF(45, 09, 44, "N1i. r0,L,R"), T(45, 09, "N1i L,R;E?7z?s?h L"), TF(45, 0A, 45, "N1i. r0,L,R"),
     T(45, 0A, "N1i L,R?7?;Esh L?"), G(45, 0F, C4, 8, P1), G(45, 0F, 80, 8, P0), T(45, 48, "N1 L,R;E?7z?s?h L"),
     G(87, 0F, C4, 6, P1), G(87, 0F, 80, 6, P0),
     TF(48, 09, 44, "N1i. r0,L,R"), T(48, 09, "N1i L,R"), TF(48, 0A, 45, "N1i. r0,L,R"), T(48, 0A, "N1i L,R"),

@@ -162,8 +162,12 @@ static ExprNode *rewrite(ExprNode *n) {
     case 102: {
       ExprNode *o = n->left;
       bool intconst = isintconst(o) && (code(n) <= 8 || code(n) == IRT_PTR);
+      // An assignment's type is its object's, which its operation (a
+      // signed division, the extension kept in a char's register) follows:
+      // a cast of its value leaves it as it is.
       bool same = convclass[code(o)] == convclass[code(n)] && o->attr == n->attr && o->op != 133 && o->op != 153 &&
-                  o->op != 160 && !(isregleaf(o) && code(o) < IRT_INT);
+                  o->op != 160 && !isassignop(o->op) && o->op != 170 && o->op != 167 &&
+                  !(isregleaf(o) && code(o) < IRT_INT);
       if (intconst || same) {
         o->type = n->type;
         return o;

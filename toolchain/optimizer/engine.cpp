@@ -233,6 +233,7 @@ void OptimizeFunction() {
     if (++changes > limit) break;
   }
   StartRule();
+  SplitFarBranches();
   if (changes > limit) {
     std::string name = "(unnamed)";
     if (optrun().optstate.entryLabel) name.assign(optrun().optstate.entryLabel->text, LabelNameLength(optrun().optstate.entryLabel));

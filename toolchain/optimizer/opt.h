@@ -235,6 +235,9 @@ extern const RuleFn rulesLoad[], rulesConst[], rulesStore[], rulesAnd[], rulesOr
     rulesBtsti[], rulesExtrwi[], rulesMtlr[], rulesNot[], rulesIns[], rulesBseti[];
 extern const LabelRuleFn labelRules[];
 int SmallDataPass();
+// Conditional branches too far for their displacement become an inverted
+// branch over a jump.
+void SplitFarBranches();
 int VleBasePass();
 // Replaces node by the instruction in text (a modification, not a deletion:
 // no -c comment); returns the new node.

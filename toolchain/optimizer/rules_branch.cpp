@@ -2,8 +2,10 @@
 // (C0), a compare with 0 folded into the record form of the writer (C1),
 // branch chains and inverted branches (B0), unreachable code (B1) and short
 // if-else patterns made into isel (B4, I0).
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "isa.h"
 #include "rulekit.h"
@@ -499,3 +501,32 @@ int RuleC3(InsnNode **pos, const MnemonicEntry *row) {
   *pos = Delete(n);
   return 1;
 }
+
+// A conditional branch reaches 32 KB either way, in VLE code too; lines
+// here are at most 4 bytes of code each. A branch to a label more than
+// 4096 lines away becomes the inverted branch over a jump, which reaches
+// any place of the function. Runs once the rules are done, which join such
+// a pair again and thread branches to far labels.
+void SplitFarBranches() {
+  std::unordered_map<const InsnNode *, int> at;
+  int count = 0;
+  for (InsnNode *n = optrun().optstate.head; n; n = n->next) {
+    at[n] = count;
+    if (!IsLabelNode(n)) count++;
+  }
+  if (count <= 4096) return;
+  for (InsnNode *n = optrun().optstate.head; n; n = n->next) {
+    if (!IsPlainCondJump(n) || (n->kind & KIND_KEEP)) continue;
+    auto t = at.find(n->link.target);
+    if (t == at.end() || std::abs(t->second - at[n]) <= 4096) continue;
+    int code = BranchCondition(n->kind);
+    if (code & 1 || BranchText(kInverse[code / 2] * 2, "").empty()) continue;   // absolute or bso: left as written
+    InsnNode *jump = ParseLine(("b " + LabelName(n->link.target)).c_str());
+    InsertAfter(n, jump);
+    AttachLabelRef(jump);
+    InsnNode *over = NewLabel(jump->next, 1);
+    n = NewJump(n, BranchText(kInverse[code / 2] * 2, LabelName(over)));
+    n = over;
+  }
+}
+

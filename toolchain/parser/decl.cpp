@@ -687,7 +687,10 @@ void external(void) {
           // at the definition's line.
           TypeRec *declared = s->type;
           uint32_t line = s->line, column = s->column;
-          bool again = declared != d.type && d.type->protokind != FN_NONE;
+          // A name already declared as an object (refused above) gets its
+          // body checked with the definition's own type, which it never keeps.
+          bool object = declared->code != TY_FUNC;
+          bool again = declared != d.type && (d.type->protokind != FN_NONE || object);
           if (again) s->type = d.type;
           s->line = d.line;
           s->column = d.column;
@@ -695,6 +698,7 @@ void external(void) {
             if (base.isfunctype && d.type == base.type) report("invalid function declaration");
             // Calls after an old-style definition still follow the prototype.
             if (again && declared->protokind == FN_PROTO && d.type->protokind == FN_OLDSTYLE) s->type = declared;
+            if (object) s->type = declared;
             addfilesymbol(s);
             return;
           }
@@ -702,7 +706,9 @@ void external(void) {
           s->line = line;
           s->column = column;
           // After "bad function declaration" the argument list is not useless as well.
-          if (s->type->protokind == FN_OLDSTYLE && s->type->params && parserun().diag.errors == before)
+          // The list is this declarator's own: a definition before it made
+          // the symbol's type old style with parameters.
+          if (d.type->protokind == FN_OLDSTYLE && d.type->params && parserun().diag.errors == before)
             report("useless argument list");
         } else {
           pushback();

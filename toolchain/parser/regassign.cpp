@@ -210,10 +210,12 @@ void make_addrtemps(Stmt *b) {
 }
 
 void assign_storage(Stmt *b, Symbol *s) {
-  bool mayregister = !(parserun().opts.a & 2) && !(s->flags & 0x400);
+  // A volatile object stays in memory, where each access is made.
+  bool isvolatile = (s->mods & M_VOLATILE) != 0;
+  bool mayregister = !(parserun().opts.a & 2) && !(s->flags & 0x400) && !isvolatile;
   switch (s->cls) {
     case SC_REGISTER:
-      if (!try_register(s)) s->cls = SC_AUTO;
+      if (isvolatile || !try_register(s)) s->cls = SC_AUTO;
       return;
     case SC_AUTO:
       if (mayregister && try_register(s)) s->cls = SC_REGISTER;

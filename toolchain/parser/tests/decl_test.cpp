@@ -170,6 +170,16 @@ TEST(Declarations, Messages) {
       {"int g(int, int);\nint g(int x, int y) { return x - y; }", "", ""},
       {"int g(int a);\nint g(char b) { return b; }", "", "#error tpppc a.c:2(12) redeclared external g\n"},
       {"void k(short *);\nvoid k(x) short *x; { *x = 0; }", "", ""},
+      // An object and a function of one name: refused either way round; the
+      // body is still read, and the object keeps its type.
+      {"int f; int f() { return 1; }", "", "#error tpppc a.c:1(13) redeclared external f\n"},
+      {"int f; int f(int a) { return a; }\nint g(void) { return f; }", "",
+       "#error tpppc a.c:1(18) redeclared external f\n"},
+      {"int f() { return 1; } int f;", "", "#error tpppc a.c:1(26) redeclared external f\n"},
+      {"int f(void); char f[4];", "", "#error tpppc a.c:1(21) redeclared external f\n"},
+      // An old-style definition, then a prototype of it.
+      {"int h(a, b) int a; long b; { return a; }\nint h(int, long);", "", ""},
+      {"int h(a) int a; { return a; }\nint h(char);", "", "#error tpppc a.c:2(10) redeclared external h\n"},
       // const qualifies what it follows: a pointer to const may move, a
       // const pointer may not; the target of each keeps its own rule.
       {"char b[2];\nvoid f(void) { const char *p = b; p++; p = b; }", "", ""},
