@@ -199,11 +199,12 @@ struct MenuRoute {
 };
 
 // The Load dialogs prepare the views once the user chose a file: a cancel
-// changes nothing. Escape in Start From cancels too.
+// changes nothing. Escape in Start From cancels too. Load and Start, and
+// Start From, run the program once it is loaded.
 void loadprogram(const MenuCall &c) {
   startfrom.clear();
   if (c.id == 104 && !ShowStartFromDialog()) return;
-  LoadProgramFile(c.id == 104 ? 103 : c.id, nullptr);
+  if (LoadProgramFile(c.id == 104 ? 103 : c.id, nullptr) && c.id != 101) run("go");
 }
 
 // Reload: the events and monitors come back on the program loaded anew.
