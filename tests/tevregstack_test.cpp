@@ -291,7 +291,8 @@ TEST(StackWindow, WindowAndStackCommandShowTheValuesAtTheCall) {
   const char commands[] = "wstack\nb h\ngo\nstep\nstep\nstack\nx a\n";
   RunResult r = d.tev(commands, "snap s1\nquit\n");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(d.snap("s1/STACKWIN-1.txt").texts(), (std::vector<std::string>{"h(a=2)", "main()"}));
+  // main's call of h is its last act, a jump: h takes main's place.
+  EXPECT_EQ(d.snap("s1/STACKWIN-1.txt").texts(), (std::vector<std::string>{"h(a=2)"}));
   // The batch mode prints the window's lines; the parameter itself has moved on.
   RunResult b = d.in("printf '" + std::string(commands) + "' | " + d.bin("tev") + " -c prog.out");
   EXPECT_NE(b.out.find("stack\nh(a=2)\n"), std::string::npos) << b.out;
