@@ -164,7 +164,6 @@ struct WndRec {
   LONG_PTR userdata = 0;
   RECT rect{};               // in the parent's client coordinates (screen for top-level)
   RECT normal{};             // the restored rectangle while minimised or maximised
-  bool restoremax = false;   // minimised from maximised: restoring maximises
   std::vector<uint8_t> extra;
   bool invalid = false, erase = false;
   RECT update{};

@@ -1118,7 +1118,6 @@ BOOL ShowWindow(HWND h, int cmd) {
     case SW_SHOWMINNOACTIVE:
       if (!(w->style & WS_MINIMIZE)) {
         if (!(w->style & WS_MAXIMIZE)) w->normal = w->rect;
-        w->restoremax = (w->style & WS_MAXIMIZE) != 0;
         newstyle = (w->style & ~WS_MAXIMIZE) | WS_MINIMIZE;
         w->style = newstyle;
         target = minrect(w);
@@ -1135,16 +1134,6 @@ BOOL ShowWindow(HWND h, int cmd) {
       }
       break;
     case SW_RESTORE:
-      // A window minimised from maximised comes back maximised.
-      if ((w->style & WS_MINIMIZE) && w->restoremax) {
-        newstyle = (w->style & ~WS_MINIMIZE) | WS_MAXIMIZE;
-        w->style = newstyle;
-        w->restoremax = false;
-        target = maxrect(w);
-        move = true;
-        break;
-      }
-      [[fallthrough]];
     case SW_SHOWNORMAL:
       if (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) {
         newstyle = w->style & ~(WS_MINIMIZE | WS_MAXIMIZE);
