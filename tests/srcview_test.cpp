@@ -220,6 +220,23 @@ TEST(SourceViews, ColumnsOfThePane) {
   EXPECT_EQ(rowtext(none, 16), "17     total = s; s++; total = s;");
 }
 
+// Show > Source Information of the main menu: the open views show the
+// choice at once, a view opened later takes it.
+TEST(SourceViews, ColumnsOfTheMainMenu) {
+  Debugger d;
+  d.cprogram(kMainC);
+  std::string file = d.dir.file("main.c");
+  RunResult r = d.tev("x /q $r1 = 0x80000\ngo main.c:17\n", "prog.out",
+                      "menu 10014\nfile " + file + "\nmenu 625\nsnap s1\nmenu 10013\nsnap s2\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(rowtext(readfile(d.dir.file("s1/TEVWIN-1.txt")), 16), "17 0000106c     total = s; s++; total = s;");
+  // The browser of the file opened after takes the column.
+  EXPECT_EQ(rowtext(readfile(d.dir.file("s1/TEVWIN-2.txt")), 16), "17              total = s; s++; total = s;");
+  EXPECT_NE(readfile(d.dir.file("s1/TEV-1.txt")).find("10014 checked &Address"), std::string::npos);
+  for (const char *pane : {"s2/TEVWIN-1.txt", "s2/TEVWIN-2.txt"})
+    EXPECT_EQ(rowtext(readfile(d.dir.file(pane)), 16), "17     total = s; s++; total = s;") << pane;
+}
+
 // "&Any Source": a browser of the chosen file, once.
 TEST(SourceViews, AnySourceOpensOneBrowser) {
   Debugger d;

@@ -127,6 +127,33 @@ TEST(DisassemblyWindow, HighlightMovesUntilThePcLineLeavesThePane) {
   EXPECT_EQ(colours(s, 0, 9), "ffffff/0000ff");
 }
 
+// Tiled smaller, the pane that showed the PC near its bottom shows it again.
+TEST(DisassemblyWindow, TilingKeepsThePcLineInView) {
+  Debugger d;
+  std::string source = " xdef _start\n_start: nop\n";
+  for (int i = 0; i < 80; i++) source += " nop\n";
+  assemble(d, source);
+  ASSERT_EQ(d.tev("").status, 0);
+  int n = rows(d.snap("ASMWIN-1.txt"));
+  ASSERT_GT(n, 8);
+  d.in("rm -rf settings && mkdir settings");
+  // The PC on the third row from the bottom; then Windows > Horizontal Tile
+  // shares the height with the source, monitor and other windows.
+  RunResult r = d.tev(std::string(kFront) + "istep " + std::to_string(n - 3) + "\nwregs\nwstack\n", "prog.out",
+                      "menu 191\nsnap snap\nquit\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string s = d.snap("ASMWIN-1.txt");
+  int shown = rows(s);
+  ASSERT_LT(shown, n - 3) << s;
+  char pc[16];
+  snprintf(pc, sizeof pc, "%08x", 0x1000 + 4 * (n - 3));
+  int at = -1;
+  for (int row = 0; row < shown; row++)
+    if (rowtext(s, row).substr(0, 8) == pc) at = row;
+  ASSERT_GE(at, 0) << s;
+  EXPECT_EQ(colours(s, at, 9), "ffffff/0000ff");
+}
+
 TEST(DisassemblyWindow, TheEndOfTheProgramMarksOnlyThePc) {
   Debugger d;
   d.cprogram(kCallProgram, true);

@@ -160,27 +160,56 @@ TEST(TevLoad, TheFileMenuShowsTheRecentFilesWhenItOpens) {
   EXPECT_EQ(t.title(), "Tev");
 }
 
-TEST(TevLoad, StartFromGivesTheLoadItsEntry) {
+TEST(TevLoad, StartFromGivesTheLoadItsEntryAndStarts) {
   LoadRun t;
   // The answers name the file in full: the dialog opens where the last
   // load was.
   std::string file = "file " + t.sub + "/a.out\n";
+  std::string a = "Tev (" + t.sub + "/a.out)";
+  auto dialog = [&](const std::string &entry) {
+    return "menu 104\ndialog TEVFROM\n  set 105 " + entry + "\n  press 106\n" + file;
+  };
+  // Each run snaps where the started program stopped, then after Restart
+  // (at the entry) and after Reload (at the entry again).
   struct Case {
     std::string script;
-    const char *title;
+    const char *stopped;   // the status bar after the run
+    const char *entry;     // the title's place at the entry
+    const char *error;     // said on the error output, or ""
   } cases[] = {
-      {"menu 104\ndialog TEVFROM\n  set 105 f\n  press 106\n" + file, "f():main.c:2"},
-      {"menu 104\ndialog TEVFROM\n  set 105 \n  press 106\n" + file, "-"},
-      // Escape: no load.
-      {"menu 104\ndialog TEVFROM\n  press 2\n" + file, ""},
+      {dialog("f"), "***** illegal instruction at 0x00000000", "  f():main.c:2", ""},
+      // The map's name of main is an entry too.
+      {dialog("_main"), "***** illegal instruction at 0x00000000", "  main():main.c:5", ""},
+      // A word that names nothing is said once; the load takes the entry it
+      // has without one, and so do Restart and Reload.
+      {dialog("nosuch"), "***** illegal instruction at 0x00001008", "", "Error: invalid entry point: nosuch"},
+      {dialog(""), "***** illegal instruction at 0x00001008", "", ""},
+      // Load and Start without Start From.
+      {"menu 103\n" + file, "***** illegal instruction at 0x00001008", "", ""},
   };
   for (const Case &c : cases) {
-    RunResult r = t.gui(c.script);
+    t.in("rm -rf run restart");
+    RunResult r = t.gui(c.script + "snap run\nmenu 107\nsnap restart\nmenu 189\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    std::string a = "Tev (" + t.sub + "/a.out)";
-    std::string expect = !*c.title ? "Tev" : *c.title == '-' ? a : a + "  " + c.title;
-    EXPECT_EQ(t.title(), expect) << c.script;
+    EXPECT_NE(testkit::readfile(t.dir.file("run/msctls_statusbar32-1.txt")).find(std::string("part 0 294 ") + c.stopped),
+              std::string::npos)
+        << c.script << testkit::readfile(t.dir.file("run/msctls_statusbar32-1.txt"));
+    std::string restarted = tevrun::title(testkit::readfile(t.dir.file("restart/TEV-1.txt")));
+    while (!restarted.empty() && restarted.back() == ' ') restarted.pop_back();
+    EXPECT_EQ(restarted, a + c.entry) << c.script;
+    EXPECT_EQ(t.title(), a + c.entry) << c.script;
+    size_t said = r.err.find("invalid entry point");
+    EXPECT_EQ(said != std::string::npos, *c.error != 0) << c.script << r.err;
+    if (*c.error) {
+      EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("invalid entry point", said + 1), std::string::npos) << "said again: " << r.err;
+    }
+    EXPECT_EQ(r.err.find("EXITING"), std::string::npos) << c.script << r.err;
   }
+  // Escape: no load, no run.
+  RunResult r = t.gui("menu 104\ndialog TEVFROM\n  press 2\n" + file);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(t.title(), "Tev");
 }
 
 TEST(TevLoad, ReloadSegmentWithoutAProgramSaysSo) {

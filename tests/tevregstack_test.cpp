@@ -91,9 +91,9 @@ struct Snap {
 
 struct Debugger {
   TempDir dir;
-  Debugger() {
+  explicit Debugger(const char *mainc = kMainC) {
     run("mkdir -p " + quote(dir.file("settings")) + " " + quote(dir.file("print")));
-    writefile(dir.file("main.c"), kMainC);
+    writefile(dir.file("main.c"), mainc);
     writefile(dir.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
     RunResult r = in(bin("tqppc") + " +debug -p-xx -p-ns -p-sr main.c && " + bin("tappc") + " start.s && " + bin("tlppc") +
                      " -o prog.out -booke -e _start -b .text=0x1000 -b .sconst=0x7000 -b .bss=0x10000 start.o main.o");
@@ -273,6 +273,30 @@ TEST(StackWindow, EntriesSaveAndPrintAndTheFrameBrowser) {
   std::vector<std::string> lines = d.snap("s3/TEVWIN-2.txt").texts();
   // The number right-aligned in the two columns of the file's last line.
   EXPECT_NE(std::find(lines.begin(), lines.end(), " 6     x = s;"), lines.end());
+}
+
+TEST(StackWindow, WindowAndStackCommandShowTheValuesAtTheCall) {
+  // h changes its parameter before the stop.
+  Debugger d("int x;\n"
+             "int h(int a)\n"
+             "{\n"
+             "\ta = a + 10;\n"
+             "\tx = a;\n"
+             "\treturn a;\n"
+             "}\n"
+             "int main(void)\n"
+             "{\n"
+             "\treturn h(2);\n"
+             "}\n");
+  const char commands[] = "wstack\nb h\ngo\nstep\nstep\nstack\nx a\n";
+  RunResult r = d.tev(commands, "snap s1\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  // main's call of h is its last act, a jump: h takes main's place.
+  EXPECT_EQ(d.snap("s1/STACKWIN-1.txt").texts(), (std::vector<std::string>{"h(a=2)"}));
+  // The batch mode prints the window's lines; the parameter itself has moved on.
+  RunResult b = d.in("printf '" + std::string(commands) + "' | " + d.bin("tev") + " -c prog.out");
+  EXPECT_NE(b.out.find("stack\nh(a=2)\n"), std::string::npos) << b.out;
+  EXPECT_NE(b.out.find("a = 12\n"), std::string::npos) << b.out;
 }
 
 TEST(StackWindow, DeepStackIsCutAtTheTopAndScrolls) {

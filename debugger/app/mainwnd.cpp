@@ -32,6 +32,7 @@
 #include "views/search.h"
 #include "views/seldlg.h"
 #include "views/session.h"
+#include "views/srcview.h"
 #include "views/srcfile.h"
 #include "views/varviews.h"
 #include "views/viewsvc.h"
@@ -66,7 +67,7 @@ void keepmenus(HMENU bar) {
   m.syntax = sub(m.colors, 6);
   m.fonts = sub(m.setup, 3);
   m.intformat = sub(m.setup, 8);
-  m.srcinfo = sub(m.show, 11);
+  m.srcinfo = sub(m.show, 12);
   m.coverage = sub(m.srcinfo, 1);
 }
 
@@ -111,19 +112,23 @@ bool showhidden(HWND pane) {
   return true;
 }
 
+// The columns of the source views: the open ones show the choice at once,
+// the ones opened later take it.
 void coverage(int id) {
   HMENU m = mainmenus.srcinfo;
+  lookcfg.addrcol = id == 10014;
   if (id == 10014) {
     check(m, 10014, 1);
     radio(10010, 10013, 10013);
     CheckMenuItem(m, 1, MF_BYPOSITION | MF_UNCHECKED);
     lookcfg.coverage = 0;
-    return;
+  } else {
+    check(m, 10014, 0);
+    lookcfg.coverage = id == 10013 ? 0 : id;
+    CheckMenuItem(m, 1, MF_BYPOSITION | (id == 10013 ? MF_UNCHECKED : MF_CHECKED));
+    radio(10010, 10013, id);
   }
-  check(m, 10014, 0);
-  lookcfg.coverage = id == 10013 ? 0 : id;
-  CheckMenuItem(m, 1, MF_BYPOSITION | (id == 10013 ? MF_UNCHECKED : MF_CHECKED));
-  radio(10010, 10013, id);
+  SetSourceColumns(id);
 }
 
 void helpfile(int id) {
@@ -199,11 +204,12 @@ struct MenuRoute {
 };
 
 // The Load dialogs prepare the views once the user chose a file: a cancel
-// changes nothing. Escape in Start From cancels too.
+// changes nothing. Escape in Start From cancels too. Load and Start, and
+// Start From, run the program once it is loaded.
 void loadprogram(const MenuCall &c) {
   startfrom.clear();
   if (c.id == 104 && !ShowStartFromDialog()) return;
-  LoadProgramFile(c.id == 104 ? 103 : c.id, nullptr);
+  if (LoadProgramFile(c.id == 104 ? 103 : c.id, nullptr) && c.id != 101) run("go");
 }
 
 // Reload: the events and monitors come back on the program loaded anew.

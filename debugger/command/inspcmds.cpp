@@ -17,6 +17,7 @@
 #include "command/notify.h"
 #include "command/output.h"
 #include "command/runstate.h"
+#include "command/stackentries.h"
 #include "model/monitors.h"
 #include "model/scopes.h"
 #include "model/target.h"
@@ -105,11 +106,13 @@ char *stackentrytext(CallFrame *frame, int core) {
   return text.data();
 }
 
+// Each call with the values it began with, as the stack window shows it.
 void PrintCallStack(void) {
   CallFrame *saved = dbgmodel.curframe[0];
+  std::string kept;
   for (CallFrame *c = dbgmodel.callstack[0]; c; c = c->next) {
     if (!c->func || c->func->name[0] == '.') continue;
-    putmsg(stackentrytext(c, 0), "\n", nullptr);
+    putmsg(StackEntryText(0, c, &kept) ? kept.c_str() : stackentrytext(c, 0), "\n", nullptr);
   }
   dbgmodel.curframe[0] = saved;
 }

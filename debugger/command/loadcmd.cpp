@@ -61,8 +61,12 @@ static void entrymessage(const char *what, uint32_t addr, const char *sym) {
 
 static void setentryfunc(const char *name) { snprintf(runstate.entryfunc, sizeof runstate.entryfunc, "%s", name); }
 
+// The last entrypoint refused its word (and took the default entry).
+static bool entryrefused;
+
 int entrypoint(const char *arg) {
   runstate.entryset = 1;
+  entryrefused = false;
   if (arg && !strcasecmp(arg, "reset")) {
     runstate.resetflags = 1;
     resetregs();
@@ -89,17 +93,24 @@ int entrypoint(const char *arg) {
       return 1;
     }
     std::string sym = std::string("_") + arg;
-    if (EngineSymbol *s = rensym(sym.c_str())) {
+    EngineSymbol *s = rensym(sym.c_str());
+    // The map's own spelling of a function ("_main") names it as well.
+    if (!s)
+      if (EngineSymbol *named = rensym(arg); named && (named->flags & SYM_CODE)) {
+        s = named;
+        sym = arg;
+      }
+    if (s) {
       runstate.entrypc = s->value;
       setentryfunc(sym.c_str());
       entrymessage(nullptr, s->value, arg);
       return 1;
     }
-    // The program stays loaded without an entry point: a mistyped word is no
-    // reason to end the debugger.
+    // A mistyped word is no reason to end the debugger, nor to leave the
+    // program without an entry (a run or a restart would start nowhere): it
+    // starts where it would without a word.
     puterr(GetErrorText(MSG_INVALID_ENTRY_POINT), ": ", arg, "\n", nullptr);
-    runstate.entryset = 0;
-    return 0;
+    entryrefused = true;
   }
   for (const char *name : {"__stext", "__text", ".text"}) {
     if (EngineSymbol *s = rensym(name)) {
@@ -414,8 +425,12 @@ const char *cmd_load(const char *args, int) {
   CallLoadFunctions(file.c_str(), 0);
   ClearRunBookkeeping();
   // Without /O: the Start From text, when one was given.
-  if (entry.empty()) entry = startfrom;
+  bool given = !entry.empty();
+  if (!given) entry = startfrom;
   int ok = doload(file.c_str(), entry.empty() ? nullptr : entry.c_str(), symbolsonly);
+  // A Start From text that named no entry was said once; a reload takes the
+  // default entry without saying it again.
+  if (!given && entryrefused) startfrom.clear();
   // The commands after a failed load would run on no program, from address 0.
   cmdstate.loadfailed = !ok && !loadstate.cancel;
   if (loadstate.cancel) {

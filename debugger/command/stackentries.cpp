@@ -98,6 +98,17 @@ uint64_t StackEntriesChanges(void) {
   return stack.changes;
 }
 
+bool StackEntryText(int core, const CallFrame *frame, std::string *text) {
+  if (!withparameters() || !frame || !frame->func) return false;
+  std::lock_guard<std::mutex> g(stackmx);
+  for (Entry *e = stack.entries[core ? 1 : 0]; e; e = e->link)
+    if (e->frame == frame && e->function == frame->func->name) {
+      *text = e->text;
+      return true;
+    }
+  return false;
+}
+
 uint64_t CopyStackEntries(int core, std::vector<StackEntryCopy> &out) {
   out.clear();
   std::lock_guard<std::mutex> g(stackmx);

@@ -35,6 +35,7 @@ struct DebuggerConfig {
   int statusbar;
   int syntaxcolor;     // menu item 10000
   int coverage;        // menu id, 10010 by default
+  int addrcol;         // the address column (menu item 10014)
   int tabwidth;
   RECT mainrect;       // the main frame
   RECT srcrect;        // the main source view (MDI client coordinates)

@@ -33,7 +33,10 @@ void repaint(HWND pane, const TextViewState *v) {
 
 void measure(HWND pane, TextViewState *v, int traits) {
   (void)pane;
-  if ((traits & TV_LINENUMBERS) && !v->addrcol && !v->colmode) v->colmode = lookcfg.coverage;
+  if ((traits & TV_LINENUMBERS) && !v->addrcol && !v->colmode) {
+    v->colmode = lookcfg.coverage;
+    v->addrcol = lookcfg.addrcol != 0;
+  }
   TextMeasure m = MeasureText(v->text.text, lookcfg.tabwidth, traits & TV_LINENUMBERS);
   v->linecount = clamp32(m.lines);
   v->widest = clamp32(m.widest);

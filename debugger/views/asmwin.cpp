@@ -4,6 +4,7 @@
 // that run commands, and the code dump of the shown range.
 #include "views/asmwin.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -340,6 +341,14 @@ LRESULT CALLBACK DisassemblyWndProc(HWND pane, UINT msg, WPARAM wp, LPARAM lp) {
     if (DisassemblyViewState *s = DisassemblyState(pane)) {
       int n = (HIWORD(lp) + s->lineh - 1) / s->lineh;
       if (n > 0 && n < s->linecount && (size_t)n <= s->addrs.size()) s->last = s->addrs[n - 1];
+      // Tiled or made smaller, a pane that showed the PC keeps its line in
+      // view, as the source window does: its source line starts the pane.
+      uint32_t pc = corepc(s->core);
+      bool shown = std::find(s->addrs.begin(), s->addrs.end(), pc) != s->addrs.end();
+      if (n > 0 && !running() && shown && pc >= s->last) {
+        BuildDisassemblyLines(pane, pc, 0);
+        InvalidateRect(pane, nullptr, FALSE);
+      }
     }
     return 0;
   case WM_VSCROLL:

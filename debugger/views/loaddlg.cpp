@@ -269,16 +269,16 @@ void RefreshRecentFilesMenu(void) {
   if (guiwnds.mainwnd) DrawMenuBar(guiwnds.mainwnd);
 }
 
-void LoadProgramFile(int mode, const char *file) {
+bool LoadProgramFile(int mode, const char *file) {
   std::string name;
   int index = lastfilterindex;
   if (mode == 101 || mode == 103) {
     // The dialog comes first: a cancel leaves the old program's views.
-    if (!choosefile(mode, name, index)) return;
+    if (!choosefile(mode, name, index)) return false;
     lastfilterindex = index;
     mainlink.prepareload();
   } else {
-    if (!file || !*file) return;
+    if (!file || !*file) return false;
     name = file;
   }
   closeoldviews();
@@ -291,6 +291,7 @@ void LoadProgramFile(int mode, const char *file) {
     RefreshRecentFilesMenu();
   }
   RebuildGlobalsWindow(1);
+  return !cmdstate.loadfailed && !loadstate.cancel && loadstate.execname;
 }
 
 void LoadRecentFile(int id) {

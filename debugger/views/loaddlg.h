@@ -24,7 +24,8 @@ enum {
 
 // mode 101: the Load dialog, 103: the same titled "Load and Start", 102:
 // the given file. The old program's views close only once a file is chosen.
-void LoadProgramFile(int mode, const char *file);
+// Answers whether a program was loaded.
+bool LoadProgramFile(int mode, const char *file);
 // 180-184: [Files] "1"-"5" loaded as 102.
 void LoadRecentFile(int id);
 // The file goes to the head of [Files], without duplicates, five at most.

@@ -46,8 +46,9 @@ const DLGITEMTEMPLATE kDumpItems[] = {
     {"BUTTON", "OK", IDOK, 208, 6, 50, 14, kVis | WS_TABSTOP | BS_DEFPUSHBUTTON, 0},
     {"BUTTON", "Cancel", IDCANCEL, 208, 24, 50, 14, kVis | WS_TABSTOP | BS_PUSHBUTTON, 0},
 };
-const DLGTEMPLATE kDump = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
-                           0, 36, 24, 266, 154, "Dump Data Memory", nullptr, nullptr, "Helv", 8,
+// Centred on the frame like every other dialog, not at its top left corner.
+const DLGTEMPLATE kDump = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER,
+                           0, 0, 0, 266, 154, "Dump Data Memory", nullptr, nullptr, "Helv", 8,
                            (int)(sizeof kDumpItems / sizeof *kDumpItems), kDumpItems};
 
 // The range of the dialog that is open.

@@ -609,6 +609,11 @@ void CheckColumnMenu(HWND pane, TextViewState *v) {
     CheckMenuItem(show, 1, MF_BYPOSITION | (!v->addrcol && mode && mode != COLS_NONE ? MF_CHECKED : MF_UNCHECKED));
 }
 
+void SetSourceColumns(int id) {
+  for (HWND pane : TextPanes())
+    if (TextViewState *v = PaneState(pane); v && (v->kind & VIEW_SOURCE)) columns(pane, v, id);
+}
+
 void ApplyViewColumns(HWND pane) {
   TextViewState *v = PaneState(pane);
   if (!v) return;

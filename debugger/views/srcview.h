@@ -108,3 +108,5 @@ void HighlightEventLines(EventRecord *event, HWND pane);
 void PrintSourceView(HWND pane);
 const char *SourceViewPrintLine(int restart, void *pane, void *user);
 void ApplyViewColumns(HWND pane);
+// The main menu's choice of columns (10010-10014) for every open source view.
+void SetSourceColumns(int id);

@@ -80,6 +80,7 @@ HWND CreatePane(HWND host, TextViewState *v, const char *menu, int lower) {
   v->countwidth = 5;
   if (v->kind & VIEW_SOURCE) {
     v->colmode = lookcfg.coverage;
+    v->addrcol = lookcfg.addrcol != 0;
     CheckColumnMenu(pane, v);
   }
   SetWindowLongPtr(pane, WW_PANE_STATE, (LONG_PTR)v);

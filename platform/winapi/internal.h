@@ -674,6 +674,7 @@ DWORD idletimeout();                 // lock held: ms until this thread's next t
 void screenpresent(const std::function<void(const DWORD *px, int w, int h, const std::vector<RECT> &changed)> &fn);
 void setscreensize(int w, int h);    // the desktop resized the screen
 RECT maximisedrect(HWND h);          // where a maximised top-level window lies (window.cpp)
+RECT minimisedrect(HWND h);          // and a minimised one
 int cursorshowcount();               // ShowCursor's count (window.cpp)
 void clipadopt(const std::string &cp1252);   // the desktop's text becomes the clipboard's (clipboard.cpp)
 // Ours, in a key message's HIWORD(lParam): the desktop delivers the key's

@@ -11,7 +11,8 @@ namespace {
 constexpr int BOXW = 16, BOXH = 14;   // a caption box
 constexpr int BARPAD = 8;             // blank on each side of a bar item's text
 
-bool hasbar(const WndRec *w) { return !(w->style & WS_CHILD) && w->menu && menu(w->menu); }
+// A minimised window is its caption alone.
+bool hasbar(const WndRec *w) { return !(w->style & (WS_CHILD | WS_MINIMIZE)) && w->menu && menu(w->menu); }
 bool hascaption(const WndRec *w) { return (w->style & WS_CAPTION) == WS_CAPTION; }
 int edgeof(const WndRec *w) { return (w->exstyle & WS_EX_CLIENTEDGE) ? GetSystemMetrics(SM_CXEDGE) : 0; }
 

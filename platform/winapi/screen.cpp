@@ -66,7 +66,7 @@ void addrect(std::vector<RECT> &list, RECT r) {
   }
 }
 
-bool shows(const WndRec *w) { return w && (w->style & WS_VISIBLE) && !(!(w->style & WS_CHILD) && (w->style & WS_MINIMIZE)); }
+bool shows(const WndRec *w) { return w && (w->style & WS_VISIBLE); }
 bool inside(const RECT &r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 void invert(RECT r) {

@@ -1074,7 +1074,23 @@ static RECT minrect(WndRec *w) {
     }
     return RECT{n * cx, pc.bottom - cy, n * cx + cx, pc.bottom};
   }
-  return RECT{-32000, -32000, -32000 + cx, -32000 + cy};
+  // A minimised top-level window stays on the screen as its caption at the
+  // bottom left, so that its boxes bring it back: a desktop may have no
+  // task bar to take it (the native window of a screen without a window
+  // manager cannot be minimised).
+  int n = 0;
+  for (HWND t : toplevel) {
+    WndRec *tw = wndl(t);
+    if (tw && tw != w && (tw->style & WS_MINIMIZE) && (tw->style & WS_VISIBLE)) n++;
+  }
+  int sh = GetSystemMetrics(SM_CYSCREEN);
+  return RECT{n * cx, sh - cy, n * cx + cx, sh};
+}
+
+RECT wa::minimisedrect(HWND h) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  WndRec *w = wndl(h);
+  return w ? minrect(w) : RECT{};
 }
 
 // [display] where a maximised window goes when the screen changes size

@@ -188,11 +188,16 @@ TEST(BatchLoad, EntryPointsAndErrors) {
   size_t a = r.out.find(pcline("00001008")), b = r.out.find(pcline("00001010")), c = r.out.find(pcline("00001000"));
   EXPECT_TRUE(a != std::string::npos && b > a && c > b && c != std::string::npos) << r.out;
 
-  // A mistyped entry leaves the program loaded, without an entry point.
-  r = p.tev("load /O:nosuch p.out\nr\n", "-v", "");
+  // A mistyped entry leaves the program loaded at the entry it has without
+  // one; the map's own name of a code symbol is an entry too.
+  r = p.tev("load /O:nosuch p.out\nr\nzero\nr\n", "-v", "");
   EXPECT_NE(r.out.find("#error: invalid entry point: nosuch\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(pcline("00000000")), std::string::npos) << r.out;
+  a = r.out.find(pcline("00001000"));
+  EXPECT_TRUE(a != std::string::npos && r.out.find(pcline("00001000"), a + 1) != std::string::npos) << r.out;
   EXPECT_EQ(r.status, 1);
+  r = p.tev("load /O:_start p.out\nr\n", "-v", "");
+  EXPECT_NE(r.out.find(pcline("00001000")), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("#error"), std::string::npos) << r.out;
   // A load refused before it starts ends the command file: nothing runs on
   // no program or on the old one.
   const char *const refused[][2] = {

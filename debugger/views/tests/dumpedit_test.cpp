@@ -164,6 +164,23 @@ TEST_F(MemoryDumps, WindowsAskForTheRangeAndFile) {
   });
 }
 
+TEST_F(MemoryDumps, TheDumpDialogOpensCentredOnTheFrame) {
+  start([] {
+    HWND pane = CreateMemoryWindow(MEMWIN_DATA, 8, 1, 1, MEMFMT_HEX, 0x2000, "data:t");
+    harness::Pump();
+    RECT d{}, m{};
+    harness::OnDialog([&d](HWND dlg) {
+      GetWindowRect(dlg, &d);
+      harness::Press(dlg, IDCANCEL);
+    });
+    SendMessage(pane, WM_COMMAND, 364, 0);
+    GetWindowRect(guiwnds.mainwnd, &m);
+    ASSERT_GT(d.right, d.left);
+    EXPECT_NEAR((d.left + d.right) / 2, (m.left + m.right) / 2, 1);
+    EXPECT_NEAR((d.top + d.bottom) / 2, (m.top + m.bottom) / 2, 1);
+  });
+}
+
 // Types into a dialog's field as a user does: focus, then characters.
 void typeinto(HWND dlg, int id, const std::string &text) {
   SetFocus(GetDlgItem(dlg, id));

@@ -70,6 +70,7 @@ struct DisplayState {
   HCURSOR image = nullptr;            // the program's own cursor shown
   bool visible = true;                // the native window shows
   bool minimised = false;
+  bool mainwasmin = false;            // the main window, minimised at the last present
   int buttons = 0;                    // MK_ bits of the buttons the desktop holds
   bool resized = false;
   int neww = 0, newh = 0;
@@ -230,9 +231,18 @@ void present() {
     dsp.visible = anyshown;
     be->setvisible(anyshown);
   }
-  if (mainmin && !dsp.minimised) {
-    dsp.minimised = true;
-    be->minimise();
+  // The native window follows what the program does to its main window;
+  // what the desktop did to the native window, the main window has already
+  // been told (below), whether or not it has acted on it yet.
+  if (mainmin != dsp.mainwasmin) {
+    dsp.mainwasmin = mainmin;
+    if (mainmin && !dsp.minimised) {
+      dsp.minimised = true;
+      be->minimise();
+    } else if (!mainmin && dsp.minimised) {
+      dsp.minimised = false;
+      be->restore();
+    }
   }
   showcursor();
   std::string clip;
@@ -277,6 +287,7 @@ void applysize() {
   }
   for (HWND t : tops)
     if (IsZoomed(t)) setrect(t, maximisedrect(t), false);
+    else if (IsIconic(t)) setrect(t, minimisedrect(t), false);
   for (HWND t : tops)
     if (IsWindow(t)) SendNotifyMessage(t, WM_DISPLAYCHANGE, 32, MAKELPARAM(w, h));
 }

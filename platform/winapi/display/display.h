@@ -80,6 +80,7 @@ struct Backend {
   void (*setsize)(int w, int h);
   void (*setminimum)(int w, int h);
   void (*minimise)();
+  void (*restore)();
   void (*setvisible)(bool shown);
   int (*mods)();                        // MOD_ bits down now (the toggles at start-up)
 };

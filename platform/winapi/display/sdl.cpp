@@ -397,6 +397,10 @@ void setminimum(int w, int h) {
 void minimise() {
   if (sdl.win) SDL_MinimizeWindow(sdl.win);
 }
+
+void restore() {
+  if (sdl.win) SDL_RestoreWindow(sdl.win);
+}
 void setvisible(bool shown) {
   if (!sdl.win) return;
   if (shown) SDL_ShowWindow(sdl.win);
@@ -422,6 +426,7 @@ const Backend backend = {
     .setsize = setsize,
     .setminimum = setminimum,
     .minimise = minimise,
+    .restore = restore,
     .setvisible = setvisible,
     .mods = mods,
 };

@@ -324,11 +324,27 @@ TEST_F(Wm, CaptionBoxesActWhenLetGoOnThem) {
   harness::Pump();
   EXPECT_FALSE(IsZoomed(h));
   EXPECT_EQ(Rect(h).left, 100);
-  // The minimise box hides it from the screen; the close box closes.
-  harness::ClickAt(356, 110);
-  harness::Pump();
-  EXPECT_TRUE(IsIconic(h));
-  EXPECT_EQ(harness::ScreenPixel(250, 110), teal);
+  // The minimise box leaves only its caption, at the bottom left of the
+  // screen, whose restore box brings it back; so does a double click on
+  // that caption.
+  for (bool box : {true, false}) {
+    harness::ClickAt(356, 110);
+    harness::Pump();
+    EXPECT_TRUE(IsIconic(h));
+    EXPECT_EQ(harness::ScreenPixel(250, 110), teal);
+    r = Rect(h);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.bottom, 768);
+    COLORREF caption = harness::ScreenPixel(90, r.top + 10);
+    EXPECT_TRUE(caption == activecap || caption == inactivecap) << std::hex << caption;
+    harness::ClickAt(box ? r.right - 44 : 90, r.top + 10, 0, !box);
+    harness::Pump();
+    EXPECT_FALSE(IsIconic(h)) << box;
+    EXPECT_EQ(Rect(h).left, 100);
+    EXPECT_EQ(Rect(h).bottom, 300);
+    EXPECT_EQ(harness::ScreenPixel(90, r.top + 10), teal);
+  }
+  // The close box closes.
   HWND g = Frame(100, 100, 300, 200);
   harness::ClickAt(390, 110);
   harness::Pump();
