@@ -618,6 +618,11 @@ ExprNode *finish_loop(Stmt *s, LoopRecord *r, uint32_t start, uint32_t header, u
 // ---------------------------------------------------------------- hoisting
 
 Stmt *hoist_invariants(Stmt *s, uint32_t start) {
+  // With every variable in one place for the debugger, an assignment stays
+  // on its own line: run before the loop it would give the variable its
+  // value at the loop's line, and a breakpoint on its line would find no
+  // code.
+  if (keepsindex()) return s;
   if (s->kind == SK_DO ? isintconst(s->expr) && s->expr->value == 0 : first_trip_test(s->init, s->expr) != 2)
     return s;
   Stmt *body = s->body;
