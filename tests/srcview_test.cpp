@@ -231,7 +231,7 @@ TEST(SourceViews, ColumnsOfTheMainMenu) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(rowtext(readfile(d.dir.file("s1/TEVWIN-1.txt")), 16), "17 0000106c     total = s; s++; total = s;");
   // The browser of the file opened after takes the column.
-  EXPECT_EQ(rowtext(readfile(d.dir.file("s1/TEVWIN-2.txt")), 16), "17              total = s; s++; total = s;");
+  EXPECT_EQ(rowtext(readfile(d.dir.file("s1/TEVWIN-2.txt")), 16), "17 0000106c     total = s; s++; total = s;");
   EXPECT_NE(readfile(d.dir.file("s1/TEV-1.txt")).find("10014 checked &Address"), std::string::npos);
   for (const char *pane : {"s2/TEVWIN-1.txt", "s2/TEVWIN-2.txt"})
     EXPECT_EQ(rowtext(readfile(d.dir.file(pane)), 16), "17     total = s; s++; total = s;") << pane;
