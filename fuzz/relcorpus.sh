@@ -3,7 +3,7 @@
 # (and runs it) although the target changes its working folder at start:
 #   relcorpus.sh TARGET
 set -u
-target=$1
+target=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
