@@ -4,6 +4,11 @@
 #include "asm.h"
 #include "fuzzkit.h"
 
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  fuzzkit::start(argc, argv);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string src = fuzzkit::put("t.s", data, size);
   // Each input in a run of its own, as a fresh tappc assembles it: with the

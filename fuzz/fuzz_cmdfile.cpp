@@ -3,8 +3,8 @@
 
 #include "tevfuzz.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  fuzzkit::startengine();
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  fuzzkit::startengine(argc, argv);
   fuzzkit::markclean();
   return 0;
 }

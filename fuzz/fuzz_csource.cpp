@@ -23,8 +23,8 @@ bool readable(const uint8_t *data, size_t size) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  fuzzkit::workdir();
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  fuzzkit::start(argc, argv);
   unsetenv("TQPPC");
   toolexithook = fuzzkit::ended;
   return 0;

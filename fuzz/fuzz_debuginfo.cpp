@@ -10,8 +10,8 @@
 #include "model/valfmt.h"
 #include "tevfuzz.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  fuzzkit::startengine();
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  fuzzkit::startengine(argc, argv);
   SetExitHook(fuzzkit::ended);
   fuzzkit::markclean();
   return 0;

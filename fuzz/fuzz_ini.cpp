@@ -4,6 +4,11 @@
 #include "fuzzkit.h"
 #include "winapi.h"
 
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  fuzzkit::start(argc, argv);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string path = fuzzkit::put("t.ini", data, size);
   char buf[512];

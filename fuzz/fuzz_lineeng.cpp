@@ -45,8 +45,8 @@ bool harmless(const std::string &s) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  fuzzkit::startengine();
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  fuzzkit::startengine(argc, argv);
   cmdstate.incmdfile = 1;
   engio.quietconsole = 1;
   fuzzkit::markclean();

@@ -6,8 +6,8 @@
 #include "model/loader.h"
 #include "tevfuzz.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  fuzzkit::startengine();
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  fuzzkit::startengine(argc, argv);
   // Debug information that does not hang together ends the debugger, as it
   // should: here that end is a return to the harness.
   SetExitHook(fuzzkit::ended);

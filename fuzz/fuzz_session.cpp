@@ -20,8 +20,8 @@ std::set<std::string> entries() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  fuzzkit::startengine();
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  fuzzkit::startengine(argc, argv);
   fuzzkit::markclean();
   return 0;
 }

@@ -15,8 +15,8 @@ void loadprogram() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  fuzzkit::startengine();
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  fuzzkit::startengine(argc, argv);
   fuzzkit::markclean();
   loadprogram();
   return 0;

@@ -3,8 +3,8 @@
 #include "driver.h"
 #include "fuzzkit.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  fuzzkit::workdir();
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  fuzzkit::start(argc, argv);
   setprogname("tqppc");
   toolexithook = fuzzkit::ended;
   return 0;

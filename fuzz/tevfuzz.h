@@ -8,9 +8,10 @@
 #include "command/messages.h"
 #include "command/runstate.h"
 #include "command/script.h"
-#include "frame/frame.h"
 #include "fuzzkit.h"
+#include "command/output.h"
 #include "model/monitors.h"
+#include "model/sink.h"
 
 #include <csignal>
 #include <map>
@@ -22,8 +23,8 @@ namespace fuzzkit {
 
 inline void discard(const char *, int) {}
 
-inline void startengine() {
-  workdir();
+inline void startengine(int *argc, char ***argv) {
+  start(argc, argv);
   SetOutputWindow(discard);
   initengine();
   cmdstate.quietmode = 1;

@@ -25,7 +25,10 @@ extern "C" {
 
 int ExecTevCommand(const char *line, char *buffer, int size) {
   if (!line) line = "";
-  if (!buffer || size <= 0) {
+  // A buffer with a negative size has no room even for the error text:
+  // nothing runs.
+  if (buffer && size < 0) return 0;
+  if (!buffer || size == 0) {
     int textresults = outstate.textresults;
     docmd(line, 1);
     SetTextResults(textresults);
@@ -39,6 +42,15 @@ int ExecTevCommand(const char *line, char *buffer, int size) {
   capture.stop();
   if (capture.error) {
     copytext(buffer, size, capture.error);
+    return 0;
+  }
+  // Output beyond what a capture holds is lost: an answer of success would
+  // pass the beginning off as the whole.
+  if (capture.cut) {
+    const char *text =
+        "output cut: the command printed more than a captured command holds (20 KB); print less or send it to "
+        "a file (output FILE)\n";
+    copytext(buffer, size, text);
     return 0;
   }
   if (*capture.text) copytext(buffer, size, capture.text);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "command/commands.h"
 #include "command/dispatch.h"
@@ -13,9 +14,11 @@
 #include "command/output.h"
 #include "command/runstate.h"
 #include "model/hooks.h"
+#include "model/loader.h"
 #include "model/monitors.h"
 #include "model/target.h"
 #include "support.h"
+#include "samefile.h"
 
 // Deep enough for any real nesting; a file that inputs itself stops here
 // instead of exhausting the stack.
@@ -62,6 +65,10 @@ static FILE *opencmdfile(const char *name) {
 
 static int runcmdlines(FILE *f, const char *name);
 
+// The command files being run, outermost first (standard input among them):
+// an output or record file must not replace one of them while it is read.
+static std::vector<FILE *> runningfiles;
+
 int docmdfile(const char *name) {
   if (cmdstate.incmdfile >= MAXCMDDEPTH) {
     puterr("input: too deeply nested\n", nullptr);
@@ -83,6 +90,7 @@ int docmdstdin(void) { return runcmdlines(stdin, "standard input"); }
 static int runcmdlines(FILE *f, const char *name) {
   if (!cmdstate.incmdfile) cmdstate.loadfailed = 0;
   cmdstate.incmdfile++;
+  runningfiles.push_back(f);
   int closewanted = 0;
   char *line = nullptr;
   size_t cap = 0;
@@ -119,6 +127,7 @@ static int runcmdlines(FILE *f, const char *name) {
     if (!terminal && stopreq.termstopped) break;
   }
   free(line);
+  runningfiles.pop_back();
   if (cmdstate.incmdfile == 1 && cmdstate.loadfailed) puterr("no program loaded: the rest of ", name, " is not run\n", nullptr);
   cmdstate.incmdfile--;
   if (!cmdstate.incmdfile) monflush();
@@ -144,13 +153,24 @@ static FILE *openoutput(const char *name, bool append) {
   return f;
 }
 
+// Why name may not be written: it is one of the debugger's inputs (however
+// named: another spelling, a link), which writing would destroy while it is
+// read or after it was loaded. Null when it may.
+static const char *inputof(const char *name) {
+  for (FILE *f : runningfiles)
+    if (isopenfile(name, fileno(f))) return "it is the command file being run";
+  if (loadstate.execname && samefile(name, loadstate.execname)) return "it is the loaded program";
+  return nullptr;
+}
+
 int setoutfile(const char *name, int append) {
   closeoutfile();
   while (*name && isblankch(*name)) name++;
   if (!*name) return 1;
-  FILE *f = openoutput(name, append);
+  const char *why = inputof(name);
+  FILE *f = why ? nullptr : openoutput(name, append);
   if (!f) {
-    puterr("Can't Open ", name, " for output redirection\n", nullptr);
+    puterr("Can't Open ", name, " for output redirection: ", why ? why : strerror(errno), "\n", nullptr);
     return 0;
   }
   redirname = name;
@@ -198,9 +218,14 @@ void setrecordfile(const char *name) {
     puterr(GetErrorText(MSG_LOG_FILE_ALREADY_OPENED), "\n", nullptr);
     return;
   }
+  const char *why = inputof(name);
+  if (why) {
+    puterr(GetErrorText(MSG_CANNOT_CREATE_FILE), " ", name, ": ", why, "\n", nullptr);
+    return;
+  }
   recordname = name;
   cmdstate.recordfile = openoutput(name, false);
-  if (!cmdstate.recordfile) puterr(GetErrorText(MSG_CANNOT_CREATE_FILE), " ", name, "\n", nullptr);
+  if (!cmdstate.recordfile) puterr(GetErrorText(MSG_CANNOT_CREATE_FILE), " ", name, ": ", strerror(errno), "\n", nullptr);
 }
 
 void resetcmdstate(void) {

@@ -275,6 +275,7 @@ static void record(const char *line) {
 }
 
 const char *docmd(const char *line, int verbose) {
+  if (!line) return nullstr;   // an extension's call without a line
   record(line);
   if (*line == ';') return line;
   const char *r = runstmt(skipblanks(line), verbose);

@@ -173,7 +173,7 @@ int remsym(const char *name) {
   return 1;
 }
 
-EngineSymbol *rensym(const char *name) { return *symlink(name); }
+EngineSymbol *rensym(const char *name) { return name ? *symlink(name) : nullptr; }
 
 EngineSymbol *nearsym(uint32_t addr) {
   EngineSymbol *best = nullptr;

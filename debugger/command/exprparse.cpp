@@ -1298,6 +1298,13 @@ const char *xerrortext(int error) {
 }
 
 ValueNode *xexpr(const char **cursor, int *error, int fetch) {
+  // An extension's call without a text: the syntax error, and no node.
+  if (!cursor || !*cursor) {
+    if (error) *error = XE_SYNTAX;
+    return nullptr;
+  }
+  int noerror;
+  if (!error) error = &noerror;
   int savedfetch = ev.fetch, savederror = xerror, savedconds = ev.conditionals, savedskip = xskipping;
   ev.fetch = fetch;
   ev.conditionals = 0;
@@ -1342,18 +1349,18 @@ int xfree(ValueNode *node) {
   return 0;
 }
 
+// An extension's call: no text is a syntax error; an output it passes null
+// for is not written.
 int Expression(int fetch, const char *text, int *isdouble, int32_t *value32, double *value64) {
+  if (!text) return XE_SYNTAX;
   int error = 0;
   const char *p = text;
   ValueNode *node = xexpr(&p, &error, fetch);
   if (!error && fetch) {
-    if (isfloating(node->type)) {
-      *value64 = node->value.d;
-      *isdouble = 1;
-    } else {
-      *value32 = node->value.l;
-      *isdouble = 0;
-    }
+    bool floating = isfloating(node->type);
+    if (floating && value64) *value64 = node->value.d;
+    if (!floating && value32) *value32 = node->value.l;
+    if (isdouble) *isdouble = floating;
   }
   xfree(node);
   while (*p == ' ' || *p == '\t') p++;

@@ -46,7 +46,10 @@ int SetTextResults(int on) {
 // buffer always ends in a NUL.
 static void capappend(Capture &c, const char *text, int length) {
   int room = CAPTURESIZE - 1 - c.pos;
-  if (length > room) length = room > 0 ? room : 0;
+  if (length > room) {
+    length = room > 0 ? room : 0;
+    c.cut = 1;
+  }
   memcpy(c.buf + c.pos, text, length);
   c.pos += length;
   c.buf[c.pos] = 0;
@@ -56,6 +59,7 @@ static char *startcapture(Capture &c) {
   c.pos = 0;
   c.buf[0] = 0;
   c.on = 1;
+  c.cut = 0;
   return c.buf;
 }
 
@@ -111,12 +115,17 @@ CommandCapture::CommandCapture() {
   textresults = outstate.textresults;
   outeron = outstate.command.on;
   outerpos = outstate.command.pos;
+  outercut = outstate.command.cut;
   outercapon = outstate.capmsgon;
   outermsg = outstate.capmsg;
   outstate.capmsgon = 1;
   outstate.capmsg = nullptr;
   outerhook = SetErrorCapture(takeerror);
+  // Without an outer capture the buffer is all this one's: a text left by
+  // an earlier command (one that filled it) would leave no room.
+  if (!outeron) WinSetFakeIo();
   start = WinitFakeIo();
+  outstate.command.cut = 0;
   outstate.textresults = 1;
 }
 
@@ -128,6 +137,7 @@ void CommandCapture::stop() {
   SetErrorCapture(outerhook);
   text = start;
   error = outstate.capmsg;
+  cut = outstate.command.cut != 0;
 }
 
 CommandCapture::~CommandCapture() {
@@ -139,6 +149,7 @@ CommandCapture::~CommandCapture() {
     c.buf[c.pos] = 0;
     c.on = 1;
   }
+  outstate.command.cut = outercut;
   outstate.capmsgon = outercapon;
   outstate.capmsg = outermsg;
   outstate.textresults = textresults;

@@ -16,6 +16,7 @@ struct Capture {
   char buf[CAPTURESIZE];
   int pos;   // write position; buf[pos] is always NUL
   int on;
+  int cut;   // text was dropped at the end of the buffer
 };
 struct OutState {
   Capture monitor, stack, command;
@@ -76,9 +77,11 @@ struct CommandCapture {
   // error text or null.
   const char *text = nullptr;
   const char *error = nullptr;
+  // The output did not fit the capture: text holds its beginning.
+  bool cut = false;
 
   // What the scope found, to put back.
-  int outeron, outerpos, outercapon, textresults;
+  int outeron, outerpos, outercapon, outercut, textresults;
   char *outermsg;
   ErrorCapture outerhook;
   const char *start;

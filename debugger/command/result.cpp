@@ -251,6 +251,7 @@ static void putone(ValueNode *node, int format) {
 }
 
 void putresult(ValueNode *node, int format) {
+  if (!node) return;   // an extension's call without a value
   if (!node->count) return putone(node, format);
   uint32_t addr = node->address;
   ValueWord value = node->value;

@@ -335,6 +335,14 @@ const char *runloop(const char *args, const char *word) {
 
 // Each run command: the GUI marked running, the plan of its row, the loop.
 static const char *runcommand(const char *args, RunKind kind) {
+  // An extension's callback or memory hook runs inside the run (or load)
+  // that called it: its run command would replace that run's plan and end
+  // it early, unseen.
+  if (callbackdepth && (runstate.inrun || runstate.running)) {
+    puterr("target running: ", RunWord(kind), " is not run from inside a callback or memory hook\n", nullptr);
+    cmdstate.norefresh = 1;
+    return nullstr;
+  }
   if (!runstate.inrun) markrunning(1, RunBusyMark(kind));
   PlanRun(kind);
   return runloop(args, kind == RunKind::animate ? "step" : RunWord(kind));

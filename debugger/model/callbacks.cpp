@@ -10,6 +10,7 @@ ExtState extstate = {.cbfuncs = nullptr, .loadfuncs = nullptr, .eventfuncs = nul
                      .statusfuncs = nullptr, .sessionfuncs = nullptr, .updatefuncs = nullptr, .memhooks = nullptr,
                      .nextmenuid = 30000, .nextmsgid = 1124, .menuinspos = 9};
 void (*memhookschanged)(void);
+int callbackdepth;
 
 namespace {
 
@@ -21,6 +22,12 @@ Node *push(Node **head, Fill fill) {
   Node *n = (Node *)calloc(1, sizeof(Node));
   if (!n) return nullptr;
   fill(n);
+  // A null callback would be called at the next dispatch: refused as a
+  // registration that failed.
+  if (!n->callback) {
+    free(n);
+    return nullptr;
+  }
   n->next = *head;
   *head = n;
   return n;
@@ -42,17 +49,24 @@ void unregister(Node *head, void *handle) {
 
 // One walk: a marked node is unlinked and freed where the walk meets it,
 // every other node is called, newest first. A node registered by a callback
-// lands at the head and waits for the next walk.
+// lands at the head and waits for the next walk. A walk inside a callback
+// (the callback's command ran the target or loaded a program) frees nothing:
+// an outer walk may stand on the node.
 template <typename Node, typename Call>
 void dispatch(Node **head, Call call) {
   Node **link = head;
   while (Node *n = *link) {
     if (n->removed) {
-      *link = n->next;
-      free(n);
-      continue;
+      if (callbackdepth == 0) {
+        *link = n->next;
+        free(n);
+        continue;
+      }
+    } else {
+      callbackdepth++;
+      call(n);
+      callbackdepth--;
     }
-    call(n);
     link = &n->next;
   }
 }

@@ -57,6 +57,10 @@ void ClearPendingInterrupt(int number, uint32_t *mask);
 // event module; while it is null, MatchDataEvent does nothing.
 extern void (*dataeventmatcher)(uint32_t addr, uint32_t size, int access);
 
+// The callbacks and memory hooks of extensions under way (nested): a
+// command of theirs may not run the target under the run that called them.
+extern int callbackdepth;
+
 // Called, when set, after the list of memory hooks gained or lost a node
 // (the simulator's host then looks again whether anything watches accesses).
 extern void (*memhookschanged)(void);

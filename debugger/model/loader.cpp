@@ -666,13 +666,9 @@ int objload(int fd, int symbolsonly) {
   return readdbgrecs(fd, h.dbgcount, h.dbgsize, h.dbgoff);
 }
 
-int openregularfd(const char *path) {
-  FILE *f = openregular(path, "rb", LLONG_MAX);
-  if (!f) return -1;
-  int fd = fcntl(fileno(f), F_DUPFD_CLOEXEC, 0);
-  fclose(f);
-  return fd;
-}
+// One descriptor, no stream beside it: a copy would need a second one, which
+// at the descriptor limit fails after the file opened.
+int openregularfd(const char *path) { return openregularfd(path, LLONG_MAX); }
 
 static int loadfile(const char *name, int raw, int symbolsonly) {
   loadstate.fileformat = FMT_NONE;
@@ -686,7 +682,8 @@ static int loadfile(const char *name, int raw, int symbolsonly) {
   if (fd < 0) {
     // The load command checks the file first; any other caller gets a failed
     // load rather than the end of the debugger.
-    puterr("!PANIC ", GetErrorText(MSG_CANT_OPEN), name, nullptr);
+    int err = errno;
+    puterr("!PANIC ", GetErrorText(MSG_CANT_OPEN), name, ": ", inputerror(err), "\n", nullptr);
     return 0;
   }
   free(loadstate.execname);

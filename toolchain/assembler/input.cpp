@@ -82,7 +82,7 @@ struct InputState {
   CSource csrc;
   // Set when the last open_source found only something that is no regular
   // file (a FIFO, a device), which is never read: it could block or never end.
-  int refusal;           // why a name was refused: ENODEV, EISDIR or 0
+  int refusal;           // why a name was refused (errno; not a missing file), or 0
 };
 InputState *make_part(InputState *) { return new InputState(); }
 void drop_part(InputState *s) { delete s; }
@@ -309,7 +309,7 @@ std::string open_failure(const char *name) {
 // Opens a source or include file; a name of no regular file is noted.
 static FILE *opensourcefile(const std::string &path) {
   FILE *fp = opensource(path.c_str(), "r");
-  if (!fp && (errno == ENODEV || errno == EISDIR)) my().refusal = errno;
+  if (!fp && errno != ENOENT && errno != ENOTDIR) my().refusal = errno;
   return fp;
 }
 

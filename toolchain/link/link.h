@@ -99,6 +99,7 @@ struct Link {
   std::vector<OutSection> outs;
   std::vector<OutSymbol> syms;
   Image image;
+  bool refused = false;   // the names given are refused: nothing is removed
 };
 
 // Each step reports its errors on the standard error ("tlppc: ...") and

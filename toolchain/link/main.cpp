@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "link.h"
+#include "samefile.h"
 #include "support.h"
 #include "winconsole.h"
 
@@ -123,6 +124,12 @@ bool link(Link &l) {
       link_error("output file " + in + " is an input file");
       return false;
     }
+  // The map written last would take the place of the linked program.
+  if (!l.opt.mapfile.empty() && samedestination(l.opt.mapfile.c_str(), l.opt.output.c_str())) {
+    link_error("map file " + l.opt.mapfile + " is the output file");
+    l.refused = true;
+    return false;
+  }
   // Ctrl-C leaves neither output behind, as a failed link does.
   intrfile(0, l.opt.output.c_str());
   if (!l.opt.mapfile.empty()) intrfile(2, l.opt.mapfile.c_str());
@@ -154,6 +161,7 @@ int main(int argc, char **argv) {
   toolversion = "V1.0";
   Link l;
   if (parse(argc, argv, l.opt) && link(l)) return 0;
-  remove_outputs(l.opt);
+  // Refused before anything was written: what the names hold stands.
+  if (!l.refused) remove_outputs(l.opt);
   return 1;
 }

@@ -41,7 +41,7 @@ void drop_part(SourceParts *s) { delete s; }
 static SourceParts &my() { return *parserun().sourceparts; }
 static int openread(const std::string &path) {
   int fd = openregularfd(path.c_str(), LLONG_MAX);
-  if (fd < 0 && (errno == ENODEV || errno == EISDIR)) my().refusal = errno;
+  if (fd < 0 && errno != ENOENT && errno != ENOTDIR) my().refusal = errno;
   return fd;
 }
 

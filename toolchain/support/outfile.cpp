@@ -3,6 +3,7 @@
 // never removed or replaced. Only a regular file that this run creates or
 // replaces is removed when the run fails or is interrupted.
 #include "support.h"
+#include "samefile.h"
 
 #include <cerrno>
 #include <climits>
@@ -39,6 +40,28 @@ bool isdirectory(const char *path) {
 bool samefile(const char *a, const char *b) {
   struct stat sa, sb;
   return a && b && stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool isopenfile(const char *name, int fd) {
+  struct stat sn, sf;
+  return name && fd >= 0 && stat(name, &sn) == 0 && fstat(fd, &sf) == 0 && sn.st_dev == sf.st_dev &&
+         sn.st_ino == sf.st_ino;
+}
+
+bool samedestination(const char *a, const char *b) {
+  if (!a || !b) return false;
+  if (samefile(a, b)) return true;
+  auto split = [](const char *path, std::string &dir, std::string &base) {
+    const char *sep = lastdirsep(path);
+    dir = sep ? std::string(path, (size_t)(sep - path) + 1) : std::string(".");
+    base = sep ? sep + 1 : path;
+  };
+  std::string da, ba, db, bb;
+  split(a, da, ba);
+  split(b, db, bb);
+  struct stat sa, sb;
+  return ba == bb && !ba.empty() && stat(da.c_str(), &sa) == 0 && stat(db.c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 bool outputisinput(const char *out, const char *in) {
@@ -114,7 +137,14 @@ FILE *openregular(const char *path, const char *mode, long long maxbytes) {
 }
 
 const char *notregular(int err) {
-  return err == ENODEV ? ": not a regular file" : err == EISDIR ? ": Is a directory" : "";
+  if (err == ENODEV) return ": not a regular file";
+  if (err == EISDIR) return ": Is a directory";
+  // A missing file is said by the name alone; any other failure (the
+  // descriptor limit, a permission) in the system's words.
+  if (!err || err == ENOENT || err == ENOTDIR) return "";
+  static thread_local std::string reason;
+  reason = std::string(": ") + strerror(err);
+  return reason.c_str();
 }
 
 const char *inputerror(int err) {

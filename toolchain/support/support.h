@@ -86,8 +86,8 @@ FILE *opensource(const char *path, const char *mode);
 // otherwise, with errno EISDIR, ENODEV (no regular file) or EFBIG.
 FILE *openregular(const char *path, const char *mode, long long maxbytes);
 // ": not a regular file" after an input refused as no regular file, ": Is a
-// directory" after a folder, else "": what follows "can't open NAME" in a
-// tool's message.
+// directory" after a folder, "" after a missing file, else ": " and the
+// system's reason: what follows "can't open NAME" in a tool's message.
 const char *notregular(int err);
 // The same as a read-only descriptor (-1 and errno when refused).
 int openregularfd(const char *path, long long maxbytes);

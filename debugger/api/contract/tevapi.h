@@ -121,8 +121,10 @@ typedef const char *(*PrintLineSource)(int first, void *arg, void *user);
 extern "C" {
 #endif
 
-// ---- Callback registries. A registration whose node cannot be allocated
-// answers null and registers nothing. Unregistering a null, foreign or
+// ---- Callback registries. A registration whose node cannot be allocated,
+// or of a null callback, answers null and registers nothing. A callback or
+// memory hook may not run the target: a run command of its ExecTevCommand
+// or docmd is refused with an error, and the run that called it goes on. Unregistering a null, foreign or
 // already unregistered handle changes nothing.
 void *RegisterCBFunction(CBFunction callback);
 void *RegisterCBParamFunction(CBParamFunction callback, uintptr_t param);
@@ -251,6 +253,12 @@ void ShowInterrupts(void);
 INT_PTR MemHookProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 
 // ---- Execution control and command execution.
+// Runs the line. With a buffer (size > 0): its output, cut to size - 1
+// characters, and 1; or 0 and the error text when the command failed, also
+// when its output was longer than a capture holds (20 KB: "output cut: ...",
+// the output is not given). Without one (null or size 0) the output and
+// errors go where a typed command's go, and the answer is 1. A negative
+// size runs nothing and answers 0.
 int ExecTevCommand(const char *line, char *buffer, int size);
 int AddEventByCommand(const char *line);
 int CheckEvent(void);

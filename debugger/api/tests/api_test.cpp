@@ -386,6 +386,65 @@ TEST_F(ApiTest, ExecTevCommandCapturesOutputAndErrors) {
   EXPECT_EQ(boxes, "Error: unknown command: nosuch\n|");
 }
 
+// Output longer than a capture holds is said to be cut, not passed off as
+// the whole; what fits is given as before.
+TEST_F(ApiTest, ExecTevCommandSaysOutputWasCut) {
+  load();
+  std::vector<char> big(1 << 20);
+  EXPECT_EQ(ExecTevCommand("dump 0x2000, 0x100", big.data(), (int)big.size()), 1);
+  EXPECT_GT(strlen(big.data()), 500u);
+  // About 70 characters a line of 16 bytes: far beyond 20 KB.
+  EXPECT_EQ(ExecTevCommand("dump 0x2000, 0x8000", big.data(), (int)big.size()), 0);
+  EXPECT_EQ(std::string(big.data()).rfind("output cut: ", 0), 0u) << big.data();
+  // The next command starts afresh.
+  char buf[64];
+  EXPECT_EQ(ExecTevCommand("x 1+2", buf, sizeof buf), 1);
+  EXPECT_STREQ(buf, "    1+2 = 3\n");
+  // A negative size runs nothing.
+  EXPECT_EQ(ExecTevCommand("x .neg = 5", buf, -1), 0);
+  EXPECT_EQ(ExecTevCommand("x .neg", buf, sizeof buf), 1);
+  EXPECT_STREQ(buf, "    .neg = 0\n");
+  EXPECT_EQ(boxes, "");
+}
+
+// A memory hook that runs a command that would run the target: refused with
+// its error, and the run that called the hook goes on to its end.
+int hookresult = -1, hookcalls;
+char hooktext[128];
+void runninghook(uint32_t, int, int, uintptr_t) {
+  if (hookcalls++ == 0) hookresult = ExecTevCommand("istep 3", hooktext, sizeof hooktext);
+}
+
+TEST_F(ApiTest, HookMayNotRunTheTarget) {
+  // 100,000 laps, each storing its number at 0x10000.
+  writefile(temp.file("laps.s"),
+            " xdef _main\n xdef __vle__\n_main: lis r4,1\n lis r5,1\n ori r5,r5,0x86a0\n mtctr r5\n li r6,0\n"
+            "l: addi r6,r6,1\n stw r6,0(r4)\n bdnz l\n dc.l 0\n__vle__:\n");
+  RunResult r = run("cd " + quote(temp.path()) + " && " + quote(bindir() + "/tappc") + " -x laps.s && " +
+                    quote(bindir() + "/tlppc") + " -o laps.out -b .text=0x1000 laps.o");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  docmd("load laps.out", 1);
+  void *hook = RegisterMemHook(0x10000, 4, HOOK_WRITE, 0, runninghook);
+  ASSERT_NE(hook, nullptr);
+  out.clear();
+  docmd("go", 1);
+  UnRegisterMemHook(hook);
+  EXPECT_EQ(ReadLong(0x10000), 100000u);
+  EXPECT_EQ(hookcalls, 100000);
+  EXPECT_EQ(hookresult, 0);
+  EXPECT_STREQ(hooktext, "target running: istep is not run from inside a callback or memory hook\n");
+  EXPECT_NE(out.find("illegal instruction at 0x00001020"), std::string::npos) << out;
+  // Outside a hook the same command runs.
+  char buf[64];
+  EXPECT_EQ(ExecTevCommand("reset", buf, sizeof buf), 1);
+  EXPECT_EQ(ExecTevCommand("istep 3", buf, sizeof buf), 1);
+  EXPECT_EQ(ReadPC(), 0x100cu);
+  // A registration of no function registers nothing.
+  EXPECT_EQ(RegisterMemHook(0x10000, 4, HOOK_WRITE, 0, nullptr), nullptr);
+  EXPECT_EQ(RegisterCBFunction(nullptr), nullptr);
+  EXPECT_EQ(boxes, "");
+}
+
 // An extension's command that runs a captured command itself: the outer
 // capture goes on with the outer command's output and its own error.
 char inner[64];
