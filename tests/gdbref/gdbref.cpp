@@ -209,6 +209,9 @@ std::string Gen::rvalue(const std::vector<Leaf> &from, int terms) {
 // A line that gives `to` a value of its type.
 std::string Gen::assign(const Leaf &to, const std::vector<Leaf> &from, const std::string &type, bool init) {
   std::string e = rvalue(from, 3);
+  // A variable given its own value makes no code: its line would hold no
+  // breakpoint in tqppc's build.
+  if (e == to.expr) e += " + 1";
   if (type.compare(0, 5, "enum ") == 0) {
     const Enum *en = nullptr;
     for (const Enum &x : enums)
