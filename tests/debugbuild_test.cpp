@@ -350,6 +350,46 @@ TEST(DebugBuild, NoValueChangesBeforeItsLineRuns) {
   });
 }
 
+// A global stored into an array element, and a local then given the
+// element on its own line: the optimizer may load the global straight into
+// the local's register, but with +debug the local still shows its old 9 at
+// its line and the new value only after it. Narrow loads, extensions and
+// truncations of each width.
+TEST(DebugBuild, LocalGivenAStoredElementChangesOnItsOwnLine) {
+  struct Case {
+    const char *global, *element, *local, *value;
+  } cases[] = {
+      {"char", "char", "short", "-3"},   {"char", "signed char", "int", "-3"},
+      {"char", "char", "char", "-3"},    {"short", "short", "int", "-3"},
+      {"short", "short", "char", "-3"},  {"int", "unsigned char", "short", "253"},
+  };
+  for (const Case &c : cases) {
+    std::string src = std::string(c.global) + " g2 = -3;\n" +
+                      "int sink;\n"
+                      "void use(int x) { sink = x; }\n" +
+                      c.local + " f2(void)\n" +
+                      "{\n"
+                      "    " + c.element + " a0[4];\n" +
+                      "    " + c.local + " l2;\n" +
+                      "    l2 = 9;\n"
+                      "    use(l2);\n"
+                      "    a0[0] = (" + c.element + ")(g2);\n" +
+                      "    l2 = (" + c.local + ")(a0[0]);\n" +
+                      "    use(l2);\n"
+                      "    return l2;\n"
+                      "}\n"
+                      "int main(void) { return f2(); }\n";
+    std::string name = std::string(c.global) + " into " + c.element + " into " + c.local;
+    bothbuilds(src, "b c.c:11\nb c.c:12\ngo\nx l2\ngo\nx l2\n", [&](const std::string &out, const std::string &what) {
+      size_t at = out.find("    l2 = 9\n");
+      EXPECT_NE(at, std::string::npos) << name << ", " << what << ": line 11 shows a value not yet given\n" << out;
+      std::string given = std::string("    l2 = ") + c.value + "\n";
+      EXPECT_NE(out.find(given, at == std::string::npos ? 0 : at), std::string::npos)
+          << name << ", " << what << ": missing \"" << given << "\" after line 11\n" << out;
+    });
+  }
+}
+
 // Expressions as the program writes them: an enumeration as a subscript, a
 // function's address; a call is refused with one message and no half
 // result; an assignment shows its target's new value once; a structure's

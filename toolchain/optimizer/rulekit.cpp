@@ -184,3 +184,7 @@ bool OtherLine(const InsnNode *n, const InsnNode *after) {
 bool LeavesLine(const InsnNode *n, const InsnNode *after) { return GivesVariable(n) && OtherLine(n, after); }
 
 bool SameLineRecord(const InsnNode *a, const InsnNode *b) { return LineRecordAfter(a->prev) == LineRecordAfter(b->prev); }
+
+bool GivesEarly(const InsnNode *w, const InsnNode *n, uint32_t regs) {
+  return optrun().optstate.keepDebugRegs && (regs & optrun().optstate.debugRegs) && !SameLineRecord(w, n);
+}

@@ -55,3 +55,7 @@ bool LeavesLine(const InsnNode *n, const InsnNode *after);
 // (merged code makes the debugger show a line that did not run).
 bool OtherLine(const InsnNode *n, const InsnNode *after);
 bool SameLineRecord(const InsnNode *a, const InsnNode *b);
+// With -x: w rewritten to write regs in place of a later instruction n
+// would give a variable (a register of the debug set) its value in w's
+// line record, before its own line.
+bool GivesEarly(const InsnNode *w, const InsnNode *n, uint32_t regs);

@@ -244,7 +244,7 @@ static int NotBackward(InsnNode **pos) {
     if ((w->useGpr | w->defGpr) & (e | src)) return 0;
   }
   if (!w || (RowOf(w) != ix_and && RowOf(w) != ix_or) || w->defGpr != src || (w->kind & KIND_KEEP) ||
-      (w->defSpecial & (SP_RECORD | SP_OVERFLOW)) || w->operandCount < 2)
+      (w->defSpecial & (SP_RECORD | SP_OVERFLOW)) || w->operandCount < 2 || GivesEarly(w, n, e))
     return 0;
   std::string sources = w->operandCount == 2 ? std::string(w->text) : After(w->text, 0);
   RewriteNode(w, std::string(RowOf(w) == ix_and ? "nand " : "nor ") + Operand(n->text, 0) + "," + sources);
@@ -330,6 +330,8 @@ int RuleA4(InsnNode **pos, const MnemonicEntry *) {
   if (!li1 || RowOf(li1) != ix_li || (li1->kind & KIND_KEEP) || !WholeNumber(After(li1->text, 0), &c1)) return 0;
   InsnNode *and1 = back(li1, a | b, [n](InsnNode *p) { return SameInsn(p, n); });
   if (!and1 || (and1->kind & KIND_KEEP)) return 0;
+  // With -x a variable in a keeps the first and's value from that line on.
+  if (optrun().optstate.keepDebugRegs && (a & optrun().optstate.debugRegs) && !SameLineRecord(and1, n)) return 0;
   // Before the first and, a may be written anew but b's old value and a's
   // are read by nobody.
   InsnNode *li2 = nullptr;

@@ -115,7 +115,7 @@ int RuleM4(InsnNode **pos, const MnemonicEntry *) {
       (EntryOfIndex(w->kind).attributes & ATTR_UPDATE))
     return 0;
   bool ok = (IsLoad(w) && !(w->useGpr & s)) || RowOf(w) == ix_la || (w->operandCount >= 3 && !(w->useGpr & s));
-  if (!ok || (store && Delayed())) return 0;
+  if (!ok || GivesEarly(w, n, d) || (store && Delayed())) return 0;
   if (store) RewriteNode(store, Mnemonic(store) + " " + dn + "," + AddressText(store));
   RewriteNode(w, WithResult(w, dn));
   *pos = Delete(n);
@@ -150,6 +150,8 @@ int RuleE7(InsnNode **pos, const MnemonicEntry *) {
       (EntryOfIndex(w->kind).attributes & ATTR_UPDATE) || GprOf(Operand(w->text, 0)) != w->defGpr)
     return 0;
   bool writesX = w->defGpr == xm;
+  // Both registers are then written at w.
+  if (GivesEarly(w, n3, xm | dm)) return 0;
   // The move put before W must not change what W reads.
   if (w->useGpr & (writesX ? xm : dm)) return 0;
   std::string mv = writesX ? "mr " + x + "," + d : "mr " + d + "," + x;
