@@ -40,6 +40,8 @@
 #include <string>
 #include <vector>
 
+#include "testkit.h"
+
 namespace {
 
 #ifndef GDBREF_FIXTURES
@@ -49,34 +51,17 @@ namespace {
 std::string bindir, refdir;
 bool keep = false;
 
-std::string readfile(const std::string &path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using testkit::havetool;
+using testkit::lines;
+using testkit::quote;
+using testkit::readfile;
+using testkit::writefile;
 
-void writefile(const std::string &path, const std::string &text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::string quote(const std::string &s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
+// Runs a shell command in dir: its exit status, its output and errors in *out.
 int run(const std::string &dir, const std::string &cmd, std::string *out = nullptr) {
-  int st = system(("cd " + quote(dir) + " && (" + cmd + ") > .out 2>&1").c_str());
-  if (out) *out = readfile(dir + "/.out");
-  return WIFEXITED(st) ? WEXITSTATUS(st) : 128;
-}
-
-bool havetool(const char *tool) { return system(("command -v " + std::string(tool) + " > /dev/null 2>&1").c_str()) == 0; }
-
-std::vector<std::string> lines(const std::string &text) {
-  std::vector<std::string> v;
-  std::stringstream s(text);
-  for (std::string l; std::getline(s, l);) v.push_back(l);
-  return v;
+  testkit::RunResult r = testkit::run("cd " + quote(dir) + " && (" + cmd + ") 2>&1");
+  if (out) *out = r.out;
+  return r.status;
 }
 
 // ---------------------------------------------------------------- programs
