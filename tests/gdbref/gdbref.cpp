@@ -18,11 +18,9 @@
 // keeps each program's work folder. Exit code 0 when every value agreed, 1
 // after a difference, 2 on bad usage, 3 when a program could not be built
 // or run, 77 when gdb-multiarch, qemu-ppc or the cross gcc is missing.
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,10 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -99,12 +94,6 @@ struct Enum {
   bool uns;
 };
 
-// What a function can read: its leaves (scalar expressions) that hold a
-// value at a given point.
-struct Scope {
-  std::vector<Leaf> leaves;
-};
-
 struct Stopline {
   int line;
   std::string function;
@@ -116,7 +105,7 @@ struct Function {
   bool retuns = false;
   std::vector<Leaf> leaves;   // every leaf of its parameters and locals, all given a value before any call
   std::string caller;         // the one function that calls it ("" for main)
-  bool leaf = true, recursive = false;
+  bool leaf = true;
 };
 
 struct Generated {
@@ -489,7 +478,6 @@ Generated Gen::make() {
   Function rec;
   rec.name = "rec";
   rec.rettype = "int";
-  rec.recursive = true;
   rec.leaf = false;
   g.functions["rec"] = rec;
   Function m;
