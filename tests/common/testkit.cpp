@@ -1,6 +1,7 @@
 #include "testkit.h"
 #include "reaper.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -66,6 +67,39 @@ bool exists(const std::string &path) { return std::filesystem::exists(path); }
 
 bool havetool(const std::string &name) {
   return std::system(("command -v " + quote(name) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string dirof(const std::string &path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool checkerfolders(const char *me, std::string *bin, std::string *ref, const std::string &defref,
+                    const std::vector<std::string> &fixtures) {
+  if (bin->empty()) {
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    self[n > 0 ? n : 0] = 0;
+    *bin = (n > 0 ? dirof(self) : std::string(".")) + "/../bin";
+  }
+  if (ref->empty()) *ref = defref;
+  for (std::string *dir : {bin, ref})
+    if (char *full = realpath(dir->c_str(), nullptr)) {
+      *dir = full;
+      free(full);
+    }
+  for (const char *tool : {"tqppc", "tappc", "tlppc", "tev"})
+    if (access((*bin + "/" + tool).c_str(), X_OK) != 0) {
+      fprintf(stderr, "%s: no %s in %s: give the folder of the built tools with -b BINDIR\n", me, tool, bin->c_str());
+      return false;
+    }
+  for (const std::string &fixture : fixtures)
+    if (access((*ref + "/" + fixture).c_str(), R_OK) != 0) {
+      fprintf(stderr, "%s: no %s in %s: give the folder tests/pipeline of the source tree with -r REFDIR\n", me,
+              fixture.c_str(), ref->empty() ? "(none)" : ref->c_str());
+      return false;
+    }
+  return true;
 }
 
 bool objdumpline(const std::string &line, uint32_t &addr, std::string &mnemonic, std::string &operands) {

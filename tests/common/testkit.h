@@ -45,6 +45,15 @@ bool havetool(const std::string &name);          // found along PATH
 // rewrites the file first, after a change that is meant.
 std::string goldendiff(const std::string &path, const std::string &now);
 
+// For a checker that runs beside a build (twobuild, gdbref): the folder of
+// the built tools (*bin, default the bin folder beside the checker's own) and
+// of the source tree's fixtures (*ref, default defref), both made absolute
+// since the builds run in work folders of their own. False, after a message
+// that says which option to give, when a tool or a fixture is not there.
+bool checkerfolders(const char *me, std::string *bin, std::string *ref, const std::string &defref,
+                    const std::vector<std::string> &fixtures);
+std::string dirof(const std::string &path);   // "." for a bare name
+
 // The lines of a text, without their '\n'.
 std::vector<std::string> lines(const std::string &text);
 

@@ -19,7 +19,6 @@
 // after a difference, 2 on bad usage, 3 when a program could not be built
 // or run, 77 when gdb-multiarch, qemu-ppc or the cross gcc is missing.
 #include <fcntl.h>
-#include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -685,19 +684,6 @@ void runtev(const std::string &dir, const Generated &g, std::vector<Seen> *seen,
   }
 }
 
-std::string dirof(const std::string &path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string selfdir() {
-  char path[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return ".";
-  path[n] = 0;
-  return dirof(path);
-}
-
 const char *kStart = " xref _main\n xdef _start\n_start: lis r1,8\n bl _main\n dc.l 0\n";
 
 bool buildtq(const std::string &dir, const char *opts, const std::string &source, std::string *why) {
@@ -853,22 +839,7 @@ int main(int argc, char **argv) {
       printf("gdbref: no %s: nothing compared (setup.sh installs it)\n", tool);
       return 77;
     }
-  if (bindir.empty()) bindir = selfdir() + "/../bin";
-  if (refdir.empty()) refdir = GDBREF_FIXTURES;
-  for (std::string *dir : {&bindir, &refdir})
-    if (char *full = realpath(dir->c_str(), nullptr)) {
-      *dir = full;
-      free(full);
-    }
-  for (const char *tool : {"tqppc", "tappc", "tlppc", "tev"})
-    if (access((bindir + "/" + tool).c_str(), X_OK) != 0) {
-      fprintf(stderr, "gdbref: no %s in %s: give the folder of the built tools with -b BINDIR\n", tool, bindir.c_str());
-      return 2;
-    }
-  if (access((refdir + "/gcc_start.c").c_str(), R_OK) != 0 || access((refdir + "/jrtab.s").c_str(), R_OK) != 0) {
-    fprintf(stderr, "gdbref: no gcc_start.c or jrtab.s in %s: give tests/pipeline with -r REFDIR\n", refdir.c_str());
-    return 2;
-  }
+  if (!testkit::checkerfolders("gdbref", &bindir, &refdir, GDBREF_FIXTURES, {"gcc_start.c", "jrtab.s"})) return 2;
   int differed = 0, failed = 0;
   for (int i = 0; i < count; i++) {
     Outcome o = check(seed + (uint32_t)i);

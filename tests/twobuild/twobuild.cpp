@@ -29,7 +29,6 @@
 // on bad usage, 3 when a program could not be built or run (and none
 // differed).
 #include <dirent.h>
-#include <limits.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,11 +38,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "testkit.h"
 
 namespace {
 
@@ -56,20 +55,11 @@ int maxstops = 3000;
 bool keep = false, vle = false;
 long totalstops = 0, totalvalues = 0;
 
-std::string readfile(const std::string &path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void writefile(const std::string &path, const std::string &text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::string quote(const std::string &s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using testkit::dirof;
+using testkit::lines;
+using testkit::quote;
+using testkit::readfile;
+using testkit::writefile;
 
 // Runs a shell command in dir; its exit status, its output in *out.
 int run(const std::string &dir, const std::string &cmd, std::string *out = nullptr) {
@@ -79,14 +69,7 @@ int run(const std::string &dir, const std::string &cmd, std::string *out = nullp
   return WIFEXITED(st) ? WEXITSTATUS(st) : 128;
 }
 
-bool havetool(const char *tool) { return system(("command -v " + std::string(tool) + " > /dev/null 2>&1").c_str()) == 0; }
-
-std::vector<std::string> lines(const std::string &text) {
-  std::vector<std::string> v;
-  std::stringstream s(text);
-  for (std::string l; std::getline(s, l);) v.push_back(l);
-  return v;
-}
+using testkit::havetool;
 
 // One stop of the first pass: the frames, and the variables listed there
 // (name and the value v shows) of the current call and of the file.
@@ -121,10 +104,6 @@ struct Program {
 // file of the user's (whose objects are NAME.o).
 const char *kStart = " xref _main\n xdef _start\n_start: lis r1,8\n bl _main\n dc.l 0\n";
 
-std::string dirof(const std::string &path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
 
 bool build(Build &b, const Program &p, std::string *why) {
   writefile(b.dir + "/twobuild_start.s", kStart);
@@ -477,15 +456,6 @@ bool definesmain(const std::string &path) {
   return false;
 }
 
-// The folder of this program's own executable.
-std::string selfdir() {
-  char path[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return ".";
-  path[n] = 0;
-  return dirof(path);
-}
-
 std::string basename(const std::string &path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -544,25 +514,9 @@ int main(int argc, char **argv) {
   }
   // The tools beside twobuild's own folder, and the fixtures of the source
   // tree it was built from, unless told otherwise.
-  if (bindir.empty()) bindir = selfdir() + "/../bin";
-  if (refdir.empty()) refdir = TWOBUILD_FIXTURES;
-  // The builds run in work folders of their own.
-  for (std::string *dir : {&bindir, &refdir})
-    if (char *full = realpath(dir->c_str(), nullptr)) {
-      *dir = full;
-      free(full);
-    }
-  for (const char *tool : {"tqppc", "tappc", "tlppc", "tev"})
-    if (access((bindir + "/" + tool).c_str(), X_OK) != 0) {
-      fprintf(stderr, "twobuild: no %s in %s: give the folder of the built tools with -b BINDIR\n", tool, bindir.c_str());
-      return 2;
-    }
-  for (const char *fixture : {"jrtab.s", "vjrtab.s", "vle.h", "gcc_start.c"})
-    if (access((refdir + "/" + fixture).c_str(), R_OK) != 0) {
-      fprintf(stderr, "twobuild: no %s in %s: give the folder tests/pipeline of the source tree with -r REFDIR\n",
-              fixture, refdir.empty() ? "(none)" : refdir.c_str());
-      return 2;
-    }
+  if (!testkit::checkerfolders("twobuild", &bindir, &refdir, TWOBUILD_FIXTURES,
+                               {"jrtab.s", "vjrtab.s", "vle.h", "gcc_start.c"}))
+    return 2;
   std::vector<Program> programs;
   for (const std::string &m : mains) {
     Program p;
