@@ -417,11 +417,9 @@ void runninghook(uint32_t, int, int, uintptr_t) {
 
 TEST_F(ApiTest, HookMayNotRunTheTarget) {
   // 100,000 laps, each storing its number at 0x10000.
-  writefile(temp.file("laps.s"),
+  RunResult r = buildprogram("laps",
             " xdef _main\n xdef __vle__\n_main: lis r4,1\n lis r5,1\n ori r5,r5,0x86a0\n mtctr r5\n li r6,0\n"
             "l: addi r6,r6,1\n stw r6,0(r4)\n bdnz l\n dc.l 0\n__vle__:\n");
-  RunResult r = run("cd " + quote(temp.path()) + " && " + quote(bindir() + "/tappc") + " -x laps.s && " +
-                    quote(bindir() + "/tlppc") + " -o laps.out -b .text=0x1000 laps.o");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   docmd("load laps.out", 1);
   void *hook = RegisterMemHook(0x10000, 4, HOOK_WRITE, 0, runninghook);

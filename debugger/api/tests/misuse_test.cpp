@@ -173,11 +173,9 @@ struct MisuseTest : EngineTest {
 TEST_F(MisuseTest, EveryExportAnswersBadArguments) {
   // A program that loops over a store, so that memory hooks and the
   // per-step callbacks are reached when it runs.
-  writefile(temp.file("m.s"),
+  RunResult r = buildprogram("m",
             " xdef _main\n xdef __vle__\n_main: lis r4,1\n li r5,50\n mtctr r5\nl: stw r5,0(r4)\n lwz r6,0(r4)\n"
             " bdnz l\n dc.l 0\n__vle__:\n");
-  RunResult r = run("cd " + quote(temp.path()) + " && " + quote(bindir() + "/tappc") + " -x m.s && " +
-                    quote(bindir() + "/tlppc") + " -o m.out -b .text=0x1000 m.o");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   docmd("load m.out", 1);
   ASSERT_EQ(exits, "");
