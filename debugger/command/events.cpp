@@ -756,6 +756,10 @@ static EventRecord *check(CallFrame *frame, LineRecord *line, bool valuesonly) {
   due.clear();
   for (EventRecord *ev = evstate.eventlist; ev; ev = ev->next) {
     if (!matches(ev, frame, line, valuesonly)) continue;
+    // A line is reached once per pass: its next record in the same frame,
+    // with no other line between, is no new arrival (a loop's next lap
+    // leaves the line first and is one).
+    if (ev->kind == 't' && line && evstate.heldline && evstate.heldline->addr == line->addr) continue;
     // A code place matches once per arrival: a turn that ran nothing stands
     // where the last check found the PC (a step or finish from a breakpoint
     // would stop at it again, and a count would go down twice). A line

@@ -222,6 +222,7 @@ bool runturn(void) {
   if (CallFrame *top = dbgmodel.callstack[0])
     if (top->func && !top->func->on) callexit(0);
   bool ran;
+  evstate.heldline = nullptr;
   LineRecord *line = turnstep(&ran);
   if (runstop.illegal()) return false;
   takebackarrival();

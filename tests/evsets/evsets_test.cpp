@@ -378,6 +378,67 @@ void runsets(uint32_t seed, int programs, int sets) {
   EXPECT_EQ(checked, programs * sets);
 }
 
+// A line the compiler gives several records in one pass (a for's start and
+// its test, an if and its statement on one line, a one-line loop) is
+// reached once per pass: a line event fires once there, in each of a
+// recursion's frames, and again on a loop's next lap, which leaves the
+// line first. The values are the program's own (the cross gcc's -O0 build
+// under gdb stops at the same places, but only once on a for line).
+TEST(LineArrivals, OncePerPassOfTheLine) {
+  const std::string src =
+      "int g;\n"
+      "int h;\n"
+      "int k;\n"
+      "int rec(int n)\n"
+      "{\n"
+      "    if (n > 0) g = g + rec(n - 1);\n"   // 6
+      "    return n;\n"
+      "}\n"
+      "int main(void)\n"
+      "{\n"
+      "    for (k = 0; k < 3; k++) {\n"       // 11
+      "        h = h + k + 1;\n"
+      "    }\n"
+      "    while (h > 0) h--;\n"              // 14
+      "    if (h == 0) g = 1; else g = 2;\n"  // 15
+      "    for (k = 0; k < rec(2); k++)\n"    // 16
+      "        h++;\n"
+      "    return 0;\n"
+      "}\n";
+  // Watches with actions see every arrival in one go; breakpoints and a run
+  // to a line stop at each.
+  const std::string cmds =
+      "w p.c:6 {x n}\nw p.c:14 {x h}\nw p.c:16 {x k}\ngo p.c:11\ngo p.c:11\ngo p.c:11\ngo p.c:11\nx k\n"
+      "b p.c:15\ngo\nx h\ngo\nx h\n";
+  const std::string want =
+      "    k = 2\n"
+      "    h = 6\n"
+      "***** breakpoint p.c:15\n    h = 0\n"
+      "    k = 3\n    n = 2\n    n = 1\n    n = 0\n"
+      "    k = 0\n    n = 2\n    n = 1\n    n = 0\n"
+      "    k = 1\n    n = 2\n    n = 1\n    n = 0\n"
+      "***** illegal instruction at 0x00001008\n    h = 2\n";
+  std::string bin = bindir() + "/";
+  for (bool vle : {false, true})
+    for (const char *opt : {"", "-no "}) {
+      std::string what = std::string(vle ? "VLE" : "Book E") + (*opt ? ", without the optimizer" : ", optimized");
+      TempDir d;
+      writefile(d.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
+      writefile(d.file("vle.h"), "#pragma space () @far @vle\n");
+      writefile(d.file("p.c"), src);
+      writefile(d.file("p.cmd"), cmds);
+      std::string cc = bin + "tqppc +debug -p-ns -p-sr " + opt + (vle ? "-p-hvle.h -g-m " : "");
+      RunResult r = in(d, cc + "p.c && " + bin + "tappc -x start.s && " + bin + "tlppc -o p.out " +
+                              (vle ? "-vle .vtext" : "-booke") +
+                              " -e _start -b .text=0x1000 -b .sconst=0x7000 -b .data=0x10000 start.o p.o");
+      ASSERT_EQ(r.status, 0) << what << r.out << r.err;
+      for (const char *way : kWays) {
+        r = in(d, std::string("TQ_SIMWAY=") + way + " " + quote(bin + "tev") + " -c -v -i p.cmd p.out");
+        EXPECT_EQ(r.out + r.err, want) << what << " (" << way << ")";
+      }
+    }
+}
+
 // Eight tests of 125 sets: 1,000 sets each run of the suite.
 TEST(EventSets, Programs1000) { runsets(1000, 5, 25); }
 TEST(EventSets, Programs2000) { runsets(2000, 5, 25); }
