@@ -174,11 +174,16 @@ void makeprogram(Program &p, uint32_t seed, bool flow) {
   p.flow = flow;
   std::string src = flow ? flowsource(rng) : straightsource(rng);
   writefile(p.dir.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
+  writefile(p.dir.file("vle.h"), "#pragma space () @far @vle\n");
   writefile(p.dir.file("p.c"), src);
   std::string bin = bindir() + "/";
-  RunResult r = in(p.dir, quote(bin + "tqppc") + " +debug -p-ns -p-sr p.c && " + quote(bin + "tappc") + " -x start.s && " +
-                              quote(bin + "tlppc") +
-                              " -o p.out -booke -e _start -b .text=0x1000 -b .sconst=0x7000 -b .data=0x10000 -m p.map"
+  // The programs with loops and calls are built each way in turn: Book E
+  // and VLE, with and without the optimizer.
+  bool vle = flow && seed % 4 >= 2, plain = flow && seed % 2;
+  RunResult r = in(p.dir, quote(bin + "tqppc") + " +debug -p-ns -p-sr " + (plain ? "-no " : "") +
+                              (vle ? "-p-hvle.h -g-m " : "") + "p.c && " + quote(bin + "tappc") + " -x start.s && " +
+                              quote(bin + "tlppc") + " -o p.out " + (vle ? "-vle .vtext" : "-booke") +
+                              " -e _start -b .text=0x1000 -b .sconst=0x7000 -b .data=0x10000 -m p.map"
                               " start.o p.o");
   if (r.status != 0) {
     p.error = "build: " + r.out + r.err;
@@ -250,7 +255,8 @@ struct Event {
   uint32_t count = 1, left = 1;
   uint64_t seen = 0;     // 'd': the value last seen
   // 't': its action: 1 prints an object ({x OBJ}), 2 goes on unless the
-  // object holds a value ({if (OBJ != V) go}).
+  // object holds a value ({if (OBJ != V) go}), 3 (a watchpoint's) prints and
+  // goes on ({x OBJ; go}).
   int action = 0, actobject = 0;
   int64_t actvalue = 0;
 };
@@ -331,11 +337,13 @@ std::string makeevent(const Program &p, std::mt19937 &rng, Events &events, const
     if (rng() % 5 == 0) e.count = e.left = 2 + (uint32_t)(rng() % 2);
     std::string action;
     if (p.flow && rng() % 3 == 0) {
-      e.action = e.watch || rng() % 2 ? 1 : 2;
+      e.action = e.watch ? 1 + (int)(rng() % 2) * 2 : 1 + (int)(rng() % 2);
       e.actobject = kScalar[rng() % std::size(kScalar)];
       const char *x = kObjects[e.actobject].expr;
       if (e.action == 1) {
         action = std::string(" {x ") + x + "}";
+      } else if (e.action == 3) {
+        action = std::string(" {x ") + x + "; go}";
       } else {
         e.actvalue = (int64_t)(rng() % 3);
         action = std::string(" {if (") + x + " != " + std::to_string(e.actvalue) + ") go}";
@@ -443,7 +451,7 @@ struct Model {
         s.want += "***** breakpoint p.c:" + std::to_string(e->line) + "\n";
         s.reports++;
       }
-      if (e->action == 1) {
+      if (e->action == 1 || e->action == 3) {
         s.want += std::string("    ") + kObjects[e->actobject].expr + " = " +
                   std::to_string(numberof(p, m, kObjects[e->actobject])) + "\n";
         s.reports++;
