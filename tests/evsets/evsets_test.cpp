@@ -349,8 +349,10 @@ std::string makeevent(const Program &p, std::mt19937 &rng, Events &events, const
         action = std::string(" {if (") + x + " != " + std::to_string(e.actvalue) + ") go}";
       }
     }
-    cmds += std::string(e.watch ? "w" : "b") + (e.count > 1 ? " /C:" + std::to_string(e.count) : "") + " p.c:" +
-            std::to_string(e.line) + action + "\n";
+    // Sometimes made suspended (/i), for a later activation.
+    e.enabled = !p.flow || rng() % 8 != 0;
+    cmds += std::string(e.watch ? "w" : "b") + (e.enabled ? "" : " /i") +
+            (e.count > 1 ? " /C:" + std::to_string(e.count) : "") + " p.c:" + std::to_string(e.line) + action + "\n";
   } else if (pick < 6) {
     e.kind = 'd';
     e.object = (int)(rng() % std::size(kObjects));
@@ -359,16 +361,21 @@ std::string makeevent(const Program &p, std::mt19937 &rng, Events &events, const
     e.watch = rng() % 2 == 0;
     if (rng() % 4 == 0) e.count = e.left = 2;
     e.seen = valueof(p, m, kObjects[e.object]);
+    e.enabled = !p.flow || rng() % 8 != 0;
     std::string count = e.count > 1 ? " /C:2" : "";
-    cmds += std::string(e.watch ? "w" : "b") + count + " " + kObjects[e.object].expr + "\n";
+    cmds += std::string(e.watch ? "w" : "b") + (e.enabled ? "" : " /i") + count + " " + kObjects[e.object].expr + "\n";
     out = std::string(kObjects[e.object].expr) + "   {} (user) (count = " + std::to_string(e.count) +
-          ", left = " + std::to_string(e.count) + ") (on)\n";
+          ", left = " + std::to_string(e.count) + ") " + (e.enabled ? "(on)" : "(off)") + "\n";
   } else {
     static const char kinds[] = "WWWAR";
     e.kind = kinds[rng() % 5];
     e.object = (int)(rng() % std::size(kObjects));
     e.watch = rng() % 2 == 0;
     std::string opt = e.kind == 'A' ? "" : std::string(" /T:") + e.kind;
+    // A data event has no count: each access is reported.
+    if (p.flow && rng() % 6 == 0) opt += " /C:2";
+    e.enabled = !p.flow || rng() % 8 != 0;
+    if (!e.enabled) opt += " /i";
     cmds += std::string(e.watch ? "dw" : "db") + opt + " " + kObjects[e.object].expr + "\n";
   }
   events.add(e);
@@ -566,7 +573,7 @@ Set makeset(const Program &p, uint32_t seed) {
     s.want += pcline;
     // Events made, deleted, suspended or activated at the stop.
     if (rng() % 3 == 0) s.want += makeevent(p, rng, model.events, model.m, s.cmds);
-    if (p.flow && rng() % 4 == 0) changeevent(rng, model.events, s.cmds);
+    if (p.flow && rng() % 3 == 0) changeevent(rng, model.events, s.cmds);
   }
   return s;
 }
