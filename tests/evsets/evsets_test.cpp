@@ -84,8 +84,10 @@ struct Program {
     uint8_t kind;
     uint32_t line;
     std::string func;
+    uint32_t addr;
   };
   std::map<uint32_t, std::vector<Rec>> recs;
+  std::map<std::string, uint32_t> starts;   // the functions' start addresses (a call's first instruction)
   // The trace.
   struct Access {
     bool write;
@@ -210,7 +212,8 @@ void makeprogram(Program &p, uint32_t seed, bool flow) {
     char func[64];
     if (sscanf(l.c_str(), "%x %x %u %63s", &addr, &kind, &line, func) != 4) continue;
     if (kind != R_ENTRY && kind != R_QUIT && kind != R_LINE && kind != R_START) continue;
-    p.recs[addr].push_back({(uint8_t)kind, line, func});
+    p.recs[addr].push_back({(uint8_t)kind, line, func, addr});
+    if (kind == R_START && strcmp(func, "-") != 0) p.starts.emplace(func, addr);
     if (kind == R_LINE && strcmp(func, "-") != 0) p.lines.push_back(line);
   }
   std::sort(p.lines.begin(), p.lines.end());
@@ -248,7 +251,7 @@ void makeprogram(Program &p, uint32_t seed, bool flow) {
 
 struct Event {
   int number = 0;
-  char kind = 't';       // 't' line, 'd' value, 'A' 'R' 'W' data
+  char kind = 't';       // 't' line, 'a' a function's entry, 'd' value, 'A' 'R' 'W' data
   bool watch = false, internal = false, enabled = true;
   uint32_t line = 0;     // 't'
   int object = 0;        // 'd' and data
@@ -259,6 +262,8 @@ struct Event {
   // goes on ({x OBJ; go}).
   int action = 0, actobject = 0;
   int64_t actvalue = 0;
+  uint32_t addr = 0;     // 'a'
+  int matched = -1;      // 'a': the check that last found the PC there
 };
 
 // Target memory as the trace leaves it: the globals' bytes.
@@ -353,6 +358,17 @@ std::string makeevent(const Program &p, std::mt19937 &rng, Events &events, const
     e.enabled = !p.flow || rng() % 8 != 0;
     cmds += std::string(e.watch ? "w" : "b") + (e.enabled ? "" : " /i") +
             (e.count > 1 ? " /C:" + std::to_string(e.count) : "") + " p.c:" + std::to_string(e.line) + action + "\n";
+  } else if (pick == 4 && p.flow) {
+    // A function's entry (b leaf): an event at its first instruction.
+    static const char *const funcs[] = {"leaf", "rec"};
+    const char *f = funcs[rng() % 2];
+    e.kind = 'a';
+    e.addr = p.starts.at(f);
+    for (const Event &o : events.list)
+      if (o.kind == 'a' && o.addr == e.addr) return "";
+    e.watch = rng() % 4 == 0;
+    if (rng() % 4 == 0) e.count = e.left = 2;
+    cmds += std::string(e.watch ? "w" : "b") + (e.count > 1 ? " /C:2 " : " ") + f + "\n";
   } else if (pick < 6) {
     e.kind = 'd';
     e.object = (int)(rng() % std::size(kObjects));
@@ -420,8 +436,13 @@ struct Model {
   // The event check at a place (line null: between lines) after the data
   // hits; held: the line's record only went on with the frame's line.
   // Answers whether the run stops.
-  bool check(const std::vector<int> &hits, const Program::Rec *line, bool held) {
+  int checks = 0;   // the checks so far
+
+  // pc: where the check stands; stayed: no instruction ran since the last
+  // check (a call's first line at its start).
+  bool check(const std::vector<int> &hits, const Program::Rec *line, bool held, uint32_t pc, bool stayed) {
     bool stop = false;
+    checks++;
     for (int n : hits) {
       const Event *e = events.find(n);
       if (!e) continue;
@@ -435,6 +456,13 @@ struct Model {
       if (!e.enabled) continue;
       if (e.kind == 't') {
         if (!line || held || line->line != e.line || line->func == "-") continue;
+      } else if (e.kind == 'a') {
+        // A place is reached once: the check of a turn that ran nothing
+        // does not find it again.
+        if (pc != e.addr) continue;
+        bool seen = stayed && e.matched == checks - 1;
+        e.matched = checks;
+        if (seen) continue;
       } else if (e.kind == 'd') {
         uint64_t now = valueof(p, m, kObjects[e.object]);
         if (now == e.seen) continue;
@@ -453,6 +481,13 @@ struct Model {
       if (e->kind == 'd') {
         s.want += std::string(kObjects[e->object].expr) + " modified" +
                   (line ? " " + line->func + "():" + std::to_string(line->line) : std::string("????")) + "\n";
+        s.reports++;
+      } else if (e->kind == 'a' && !e->watch) {
+        // The address in a field of ten.
+        char hex[16], text[64];
+        snprintf(hex, sizeof hex, "0x%x", e->addr);
+        snprintf(text, sizeof text, "***** breakpoint at absolute address: %-10s\n", hex);
+        s.want += text;
         s.reports++;
       } else if (!e->watch && !e->internal) {
         s.want += "***** breakpoint p.c:" + std::to_string(e->line) + "\n";
@@ -477,7 +512,7 @@ struct Model {
     if (pending) {
       const Program::Rec *line = pending;
       pending = nullptr;
-      if (check({}, line, false)) return true;
+      if (check({}, line, false, line->addr, true)) return true;
     }
     while (pos < p.steps.size()) {
       const Program::Step &st = p.steps[pos++];
@@ -526,14 +561,14 @@ struct Model {
       }
       if (start && lastline) {
         // A call's first line at its start: the start, then the line.
-        if (check(hits, start, false)) {
+        if (check(hits, start, false, next.pc, false)) {
           pending = lastline;
           return true;
         }
-        if (check({}, lastline, false)) return true;
+        if (check({}, lastline, false, next.pc, true)) return true;
         continue;
       }
-      if (check(hits, turn ? stmt : nullptr, held)) return true;
+      if (check(hits, turn ? stmt : nullptr, held, next.pc, false)) return true;
     }
     return false;
   }
