@@ -129,8 +129,9 @@ std::string straightsource(std::mt19937 &rng) {
 }
 
 // A program with loops and calls: a leaf function called in a loop and
-// alone, a recursion, loops and an if on one line (lines with several
-// records in one pass), the stores between them.
+// alone, a recursion, loops, an if and a switch on one line (lines with
+// several records in one pass), a do and a while loop, the stores between
+// them.
 std::string flowsource(std::mt19937 &rng) {
   std::string src = std::string(kGlobals) + "int k;\n";
   src += "void leaf(int a)\n{\n" + store(rng, "a") + store(rng, "a") + "}\n";
@@ -141,7 +142,7 @@ std::string flowsource(std::mt19937 &rng) {
   for (int b = 0; b < blocks; b++) {
     std::string n = std::to_string(2 + rng() % 2);
     const Object &o = kObjects[kStored[rng() % std::size(kStored)]];
-    switch (rng() % 7) {
+    switch (rng() % 10) {
       case 0:
         src += "    for (k = 0; k < " + n + "; k++) {\n" + store(rng, "k", "        ") + "        leaf(k);\n    }\n";
         break;
@@ -159,6 +160,15 @@ std::string flowsource(std::mt19937 &rng) {
         break;
       case 5:
         src += "    while (k > 0) k--;\n";
+        break;
+      case 6:
+        src += "    do {\n" + store(rng, "k", "        ") + "    } while (--k > 0);\n";
+        break;
+      case 7:
+        src += "    switch (k) { case 1: " + std::string(o.expr) + " = 1; break; default: " + o.expr + " = 2; }\n";
+        break;
+      case 8:
+        src += "    while (k < " + n + ") {\n" + store(rng, "k", "        ") + "        k++;\n    }\n";
         break;
       default:
         src += store(rng, "k");
