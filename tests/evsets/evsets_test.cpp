@@ -267,9 +267,9 @@ struct Event {
   int object = 0;        // 'd' and data
   uint32_t count = 1, left = 1;
   uint64_t seen = 0;     // 'd': the value last seen
-  // 't': its action: 1 prints an object ({x OBJ}), 2 goes on unless the
-  // object holds a value ({if (OBJ != V) go}), 3 (a watchpoint's) prints and
-  // goes on ({x OBJ; go}).
+  // Its action: 1 prints an object ({x OBJ}), 2 goes on unless the object
+  // holds a value ({if (OBJ != V) go}), 3 (a watchpoint's) prints and goes
+  // on ({x OBJ; go}).
   int action = 0, actobject = 0;
   int64_t actvalue = 0;
   uint32_t addr = 0;     // 'a'
@@ -338,6 +338,18 @@ struct Events {
   }
 };
 
+// An action for e: print an object, print it and go on (a watch's), or go
+// on unless the object holds a value (a condition); the block's text.
+std::string chooseaction(std::mt19937 &rng, Event &e) {
+  e.action = e.watch ? 1 + (int)(rng() % 2) * 2 : 1 + (int)(rng() % 2);
+  e.actobject = kScalar[rng() % std::size(kScalar)];
+  const char *x = kObjects[e.actobject].expr;
+  if (e.action == 1) return std::string("{x ") + x + "}";
+  if (e.action == 3) return std::string("{x ") + x + "; go}";
+  e.actvalue = (int64_t)(rng() % 3);
+  return std::string("{if (") + x + " != " + std::to_string(e.actvalue) + ") go}";
+}
+
 // The command that makes an event, and its announcement under -v.
 std::string makeevent(const Program &p, std::mt19937 &rng, Events &events, const Memory &m, std::string &cmds) {
   Event e;
@@ -350,24 +362,12 @@ std::string makeevent(const Program &p, std::mt19937 &rng, Events &events, const
       if (o.kind == 't' && o.line == e.line && !o.internal) return "";
     e.watch = rng() % 4 == 0;
     if (rng() % 5 == 0) e.count = e.left = 2 + (uint32_t)(rng() % 2);
-    std::string action;
-    if (p.flow && rng() % 3 == 0) {
-      e.action = e.watch ? 1 + (int)(rng() % 2) * 2 : 1 + (int)(rng() % 2);
-      e.actobject = kScalar[rng() % std::size(kScalar)];
-      const char *x = kObjects[e.actobject].expr;
-      if (e.action == 1) {
-        action = std::string(" {x ") + x + "}";
-      } else if (e.action == 3) {
-        action = std::string(" {x ") + x + "; go}";
-      } else {
-        e.actvalue = (int64_t)(rng() % 3);
-        action = std::string(" {if (") + x + " != " + std::to_string(e.actvalue) + ") go}";
-      }
-    }
+    std::string action = p.flow && rng() % 3 == 0 ? chooseaction(rng, e) : "";
     // Sometimes made suspended (/i), for a later activation.
     e.enabled = !p.flow || rng() % 8 != 0;
     cmds += std::string(e.watch ? "w" : "b") + (e.enabled ? "" : " /i") +
-            (e.count > 1 ? " /C:" + std::to_string(e.count) : "") + " p.c:" + std::to_string(e.line) + action + "\n";
+            (e.count > 1 ? " /C:" + std::to_string(e.count) : "") + " p.c:" + std::to_string(e.line) +
+            (action.empty() ? "" : " " + action) + "\n";
   } else if (pick == 4 && p.flow) {
     // A function's entry (b leaf): an event at its first instruction.
     static const char *const funcs[] = {"leaf", "rec"};
@@ -389,8 +389,11 @@ std::string makeevent(const Program &p, std::mt19937 &rng, Events &events, const
     e.seen = valueof(p, m, kObjects[e.object]);
     e.enabled = !p.flow || rng() % 8 != 0;
     std::string count = e.count > 1 ? " /C:2" : "";
-    cmds += std::string(e.watch ? "w" : "b") + (e.enabled ? "" : " /i") + count + " " + kObjects[e.object].expr + "\n";
-    out = std::string(kObjects[e.object].expr) + "   {} (user) (count = " + std::to_string(e.count) +
+    std::string action = p.flow && rng() % 4 == 0 ? chooseaction(rng, e) : "";
+    cmds += std::string(e.watch ? "w" : "b") + (e.enabled ? "" : " /i") + count + " " + kObjects[e.object].expr +
+            (action.empty() ? "" : " " + action) + "\n";
+    std::string block = action.empty() ? "" : action.substr(1, action.size() - 2);
+    out = std::string(kObjects[e.object].expr) + "   {" + block + "} (user) (count = " + std::to_string(e.count) +
           ", left = " + std::to_string(e.count) + ") " + (e.enabled ? "(on)" : "(off)") + "\n";
   } else {
     static const char kinds[] = "WWWAR";
@@ -402,7 +405,8 @@ std::string makeevent(const Program &p, std::mt19937 &rng, Events &events, const
     if (p.flow && rng() % 6 == 0) opt += " /C:2";
     e.enabled = !p.flow || rng() % 8 != 0;
     if (!e.enabled) opt += " /i";
-    cmds += std::string(e.watch ? "dw" : "db") + opt + " " + kObjects[e.object].expr + "\n";
+    std::string action = p.flow && rng() % 4 == 0 ? " " + chooseaction(rng, e) : "";
+    cmds += std::string(e.watch ? "dw" : "db") + opt + " " + kObjects[e.object].expr + action + "\n";
   }
   events.add(e);
   return out;
@@ -448,6 +452,16 @@ struct Model {
   // Answers whether the run stops.
   int checks = 0;   // the checks so far
 
+  // Runs e's action: whether it went on.
+  bool act(const Event &e) {
+    if (e.action == 1 || e.action == 3) {
+      s.want += std::string("    ") + kObjects[e.actobject].expr + " = " +
+                std::to_string(numberof(p, m, kObjects[e.actobject])) + "\n";
+      s.reports++;
+    }
+    return e.action == 2 ? numberof(p, m, kObjects[e.actobject]) != e.actvalue : e.action == 3;
+  }
+
   // pc: where the check stands; stayed: no instruction ran since the last
   // check (a call's first line at its start).
   bool check(const std::vector<int> &hits, const Program::Rec *line, bool held, uint32_t pc, bool stayed) {
@@ -459,7 +473,7 @@ struct Model {
       s.want += std::string(e->watch ? "***** watchpoint: " : "***** breakpoint: ") + kObjects[e->object].expr +
                 accessword(e->kind) + "\n";
       s.reports++;
-      if (!e->watch) stop = true;
+      if (!act(*e) && !e->watch) stop = true;
     }
     std::vector<int> due;
     for (Event &e : events.list) {
@@ -503,13 +517,7 @@ struct Model {
         s.want += "***** breakpoint p.c:" + std::to_string(e->line) + "\n";
         s.reports++;
       }
-      if (e->action == 1 || e->action == 3) {
-        s.want += std::string("    ") + kObjects[e->actobject].expr + " = " +
-                  std::to_string(numberof(p, m, kObjects[e->actobject])) + "\n";
-        s.reports++;
-      } else if (e->action == 2) {
-        goes = numberof(p, m, kObjects[e->actobject]) != e->actvalue;
-      }
+      goes = act(*e);
       if (!e->watch && !goes) stop = true;
       if (e->internal) events.remove(n);
     }
