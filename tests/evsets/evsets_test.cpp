@@ -129,20 +129,23 @@ std::string straightsource(std::mt19937 &rng) {
 }
 
 // A program with loops and calls: a leaf function called in a loop and
-// alone, a recursion, loops, an if and a switch on one line (lines with
-// several records in one pass), a do and a while loop, the stores between
-// them.
+// alone, a recursion, a call that ends its caller, loops, an if and a
+// switch on one line (lines with several records in one pass), a do and a
+// while loop, the stores between them.
 std::string flowsource(std::mt19937 &rng) {
   std::string src = std::string(kGlobals) + "int k;\n";
   src += "void leaf(int a)\n{\n" + store(rng, "a") + store(rng, "a") + "}\n";
   src += "int rec(int d)\n{\n" + store(rng, "d") + "    if (d > 0) rec(d - 1);\n" + store(rng, "d") +
          "    return d;\n}\n";
+  // A call that ends its caller: a jump with the optimizer (a tail call).
+  src += "int last(int b)\n{\n" + store(rng, "b") + "    return b;\n}\n";
+  src += "int tail(int b)\n{\n" + store(rng, "b") + "    return last(b + 1);\n}\n";
   src += "int main(void)\n{\n" + store(rng, nullptr);
   int blocks = 2 + (int)(rng() % 4);
   for (int b = 0; b < blocks; b++) {
     std::string n = std::to_string(2 + rng() % 2);
     const Object &o = kObjects[kStored[rng() % std::size(kStored)]];
-    switch (rng() % 10) {
+    switch (rng() % 11) {
       case 0:
         src += "    for (k = 0; k < " + n + "; k++) {\n" + store(rng, "k", "        ") + "        leaf(k);\n    }\n";
         break;
@@ -169,6 +172,9 @@ std::string flowsource(std::mt19937 &rng) {
         break;
       case 8:
         src += "    while (k < " + n + ") {\n" + store(rng, "k", "        ") + "        k++;\n    }\n";
+        break;
+      case 9:
+        src += "    tail(k);\n";
         break;
       default:
         src += store(rng, "k");
@@ -370,8 +376,8 @@ std::string makeevent(const Program &p, std::mt19937 &rng, Events &events, const
             (action.empty() ? "" : " " + action) + "\n";
   } else if (pick == 4 && p.flow) {
     // A function's entry (b leaf): an event at its first instruction.
-    static const char *const funcs[] = {"leaf", "rec"};
-    const char *f = funcs[rng() % 2];
+    static const char *const funcs[] = {"leaf", "rec", "tail", "last"};
+    const char *f = funcs[rng() % 4];
     e.kind = 'a';
     e.addr = p.starts.at(f);
     for (const Event &o : events.list)
