@@ -1,7 +1,10 @@
 // The call tracking of a run at the line records it reaches: function
 // starts, entries and exits, assembler routines, tail calls, the per-call
 // timing, and the return a finish waits for.
+#include <cstring>
+
 #include "command/commands.h"
+#include "command/events.h"
 #include "command/lookups.h"
 #include "command/messages.h"
 #include "command/notify.h"
@@ -141,6 +144,16 @@ bool startcall(LineRecord *r, int core, bool *quit) {
 
 }  // namespace
 
+// Whether the line record r only goes on with the line core 0's frame is
+// on: the frame last reached a record of the same line and the same file,
+// none of another line since (a call's lines are its own frame's).
+static bool staysonline(const LineRecord *r) {
+  if (!tgthascore(0) || tgtnotrack()) return false;
+  const CallFrame *t = dbgmodel.callstack[0];
+  const LineRecord *was = t ? t->line : nullptr;
+  return was && was->kind == DK_LINE && was->line1 == r->line1 && was->func == r->func && !strcmp(was->text, r->text);
+}
+
 int trackcalls(LineRecord *record) { return trackfrom(record, 0); }
 
 // The records at record's address, after the changes a caller already made
@@ -174,6 +187,7 @@ static int trackfrom(LineRecord *record, int changes) {
       case DK_LINE:
         if (r != lastline) break;
         runstate.entryline[core] = entered ? r : nullptr;
+        if (core == 0) evstate.heldline = !entered && staysonline(r) ? r : nullptr;
         framesetline(r, core);
         changes++;
         break;

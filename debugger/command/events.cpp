@@ -690,6 +690,17 @@ static EventRecord *gonecopy(const EventRecord &was) {
   return &gonecopies.back();
 }
 
+// Whether the action of an event just fired issued a run command: the run
+// goes on for that event alone.
+static bool actiongoes;
+
+// Runs an event's action, noting whether it issued a run command.
+static void runactionof(const EventRecord *ev) {
+  int inrun = runstate.inrun;
+  runaction(ev);
+  actiongoes = runstate.inrun > inrun;
+}
+
 // Reports the data event ev hit; answers it or, when its action removed it,
 // null.
 static EventRecord *reportdatahit(EventRecord *ev) {
@@ -700,14 +711,16 @@ static EventRecord *reportdatahit(EventRecord *ev) {
   s += "\n";
   putmsg(s.c_str(), nullptr);
   int number = ev->number;
-  if (*ev->action) runaction(ev);
+  actiongoes = false;
+  if (*ev->action) runactionof(ev);
   return findnumber(number);
 }
 
-// Fires the code or value event ev whose count is up: its message, action,
-// counts and callbacks. Answers the event, or its copy when it went.
-static EventRecord *fire(EventRecord *ev, LineRecord *line) {
-  if (runstate.inrun == 1) {
+// Fires the code or value event ev whose count is up: its message (while a
+// run or step is under way), action, counts and callbacks. Answers the
+// event, or its copy when it went.
+static EventRecord *fire(EventRecord *ev, LineRecord *line, bool running) {
+  if (running) {
     if (ev->kind == 'd') {
       std::string s = nodetext((ValueNode *)ev->object);
       s += " modified";
@@ -726,7 +739,8 @@ static EventRecord *fire(EventRecord *ev, LineRecord *line) {
   }
   int number = ev->number;
   EventRecord was = *ev;
-  if (*ev->action) runaction(ev);
+  actiongoes = false;
+  if (*ev->action) runactionof(ev);
   ev = findnumber(number);
   if (ev) {
     if (ev->watch) ev->hits++;
@@ -756,6 +770,10 @@ static EventRecord *check(CallFrame *frame, LineRecord *line, bool valuesonly) {
   due.clear();
   for (EventRecord *ev = evstate.eventlist; ev; ev = ev->next) {
     if (!matches(ev, frame, line, valuesonly)) continue;
+    // A line is reached once per pass: its next record in the same frame,
+    // with no other line between, is no new arrival (a loop's next lap
+    // leaves the line first and is one).
+    if (ev->kind == 't' && line && evstate.heldline && evstate.heldline->addr == line->addr) continue;
     // A code place matches once per arrival: a turn that ran nothing stands
     // where the last check found the PC (a step or finish from a breakpoint
     // would stop at it again, and a count would go down twice). A line
@@ -784,11 +802,14 @@ static EventRecord *check(CallFrame *frame, LineRecord *line, bool valuesonly) {
     return nullptr;
   }
   gonecopies.clear();
+  // An action's run command goes on for its own event alone: the others
+  // that hold here are still reported, and one without it still stops.
+  const int inrun = runstate.inrun;
   EventRecord *stop = nullptr, *first = nullptr;
   auto take = [&](EventRecord *ev) {
     if (!ev) return;
     if (!first) first = ev;
-    if (!stop && !ev->watch) stop = ev;
+    if (!stop && !ev->watch && !actiongoes) stop = ev;
   };
   if (hit) {
     // Reported once: the next check looks for new accesses.
@@ -801,7 +822,8 @@ static EventRecord *check(CallFrame *frame, LineRecord *line, bool valuesonly) {
       if (EventRecord *ev = findnumber(n)) take(reportdatahit(ev));
   }
   for (int32_t n : due)
-    if (EventRecord *ev = findnumber(n)) take(fire(ev, line));
+    if (EventRecord *ev = findnumber(n)) take(fire(ev, line, inrun == 1));
+  if (stop && runstate.inrun > inrun) runstate.inrun = inrun;
   return stop ? stop : first;
 }
 

@@ -51,6 +51,11 @@ struct EventState {
   uint32_t checks;          // the run's event checks so far (queries not counted)
   int stayed;               // the turn checked ran nothing: the PC is where the last
                             // check found it
+  // The line record the turn ended at when it only went on with the line
+  // its frame was on (a line's second record in one pass: a for's test
+  // after its start, the statement after an if on the same line): no new
+  // arrival for a line event. Null when the turn reached a line afresh.
+  const LineRecord *heldline;
 };
 extern EventState evstate;
 // Runs an event command (an editor's Ok): whether it made or changed an

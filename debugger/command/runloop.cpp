@@ -222,6 +222,7 @@ bool runturn(void) {
   if (CallFrame *top = dbgmodel.callstack[0])
     if (top->func && !top->func->on) callexit(0);
   bool ran;
+  evstate.heldline = nullptr;
   LineRecord *line = turnstep(&ran);
   if (runstop.illegal()) return false;
   takebackarrival();
@@ -230,6 +231,9 @@ bool runturn(void) {
   evstate.stayed = 0;
   buildeventindex();
   bool hit = (ev && !ev->watch) || (runstate.plan.instrstep && !runstate.plan.countsteps) || runstop.finished();
+  // A watchpoint's action that issued a run command asked for what the run
+  // does anyway: the next event that stops must still stop it, and report.
+  if (!hit && runstate.inrun > 1) runstate.inrun = 1;
   if (hit) {
     if (runstate.inrun == 1) {
       runstop.end(hitreason(ev));

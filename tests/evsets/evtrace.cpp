@@ -3,7 +3,8 @@
 //   evtrace [-n COUNT] PROGRAM
 // loads PROGRAM as the debugger does and runs it instruction by instruction
 // until an instruction the simulator does not know (or COUNT instructions),
-// printing "i PC" before each instruction and, for each data access it
+// printing "i PC LR R1" before each instruction (the link register and the
+// stack pointer tell calls and returns apart) and, for each data access it
 // makes, "r ADDR SIZE" or "w ADDR SIZE VALUE" (hexadecimal), in order; last
 // "end PC".
 #include <cstdio>
@@ -58,7 +59,7 @@ int main(int argc, char **argv) {
   simmem.watch |= SIMWATCH_DATA;
   memtrust(1);
   for (uint32_t n = 0; n < count; n++) {
-    printf("i %x\n", getpc());
+    printf("i %x %x %x\n", getpc(), getreg(33), getreg(2));
     if (decoderun(1) != 1) break;
   }
   memtrust(0);
