@@ -245,7 +245,11 @@ static void putone(ValueNode *node, int format) {
   }
   if (node->storage == VS_REGISTER || node->storage == 18 || node->storage == 19) return putfmt(1, "0x%hl", node->value.u);
   if (node->storage == VS_COUNTER) return putfmt(1, "%ul", node->value.u);
-  // The base type's own format, which follows the display radix.
+  // The base type's own format, which follows the display radix. A bit
+  // field of all 32 bits that is not signed holds an unsigned int: its
+  // value above 0x7fffffff is no negative number.
+  if ((code == DT_TC_INTBITS || code == DT_TC_LONGBITS) && promotedtype(node) != DT_TC_INT)
+    code = code == DT_TC_INTBITS ? DT_TC_UINT : DT_TC_ULONG;
   const char *deffmt = typefmt(typeindex(code), nullptr);
   putnumber(node, *deffmt ? deffmt : "%l");
 }
