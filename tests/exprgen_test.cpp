@@ -8,6 +8,9 @@
 // value C does not define (a division by zero, a signed overflow, a shift
 // out of range) and checks itself against the reference. One program and
 // one command file hold every expression.
+// Assignments with x and u to objects of every kind are read back with the
+// bytes of all the globals around them, against the same assignments
+// compiled by the cross gcc with the layout made the same as tlppc's.
 //
 // TQ_EXPRGEN_SEED and TQ_EXPRGEN_COUNT choose other expressions; a failure
 // names the seed and the expressions that differ.
