@@ -47,6 +47,14 @@ int main(void) {
   probe();
   return midpoint(shapes[1], shapes[2]);
 }
+typedef struct pt pt_t;
+typedef struct pt *ptp_t;
+typedef int myint;
+typedef unsigned char u8;
+typedef u8 *u8p;
+typedef enum hue { H0, H5 = 5 } hue_t;
+typedef int arr_t[3];
+typedef union un un_t;
 )";
 
 const char *const kDebug = "+debug -p-ns -p-sr ";
@@ -131,6 +139,43 @@ TEST(XOnCPrograms, WholeAnswersOrOneError) {
 TEST(XOnCPrograms, AnAssignmentEchoesItsWholeText) {
   expectboth("x .a = 7\nx total = counter + 1\nx uc = 300\nx uc\n",
              "    .a = 7 = 7\n    total = counter + 1 = 6\n    uc = 300 = 44\n    uc = 44\n");
+}
+
+// A cast to a typedef name, written with or without blanks, is C's cast to
+// the type it names: of an int, of a pointer to a structure, of an
+// enumeration; in x, in a condition, in a monitor and in an event. A cast
+// C refuses says why.
+TEST(XOnCPrograms, CastsToTypedefNames) {
+  std::string out = session(
+      "x (myint)uc, (myint) uc, ( myint )uc, (u8)a, (u8)(a), *(u8 *)&u, *(u8*)&u, (const myint)s, (myint const)s\n"
+      "x ((ptp_t)&pts[1])->y, ((ptp_t) &pts[0])->x, *(ptp_t *)&onlyp == 0, ((pt_t *)pts)[1].x, "
+      "((un_t *)&uns[1])->i, *(u8p)&u\n"
+      "x (hue_t)5, (hue_t)7, (hue_t)261, (enum hue)5 + 1, sizeof((hue_t)5), *(hue_t *)&uc\n"
+      "if ((u8)a == 254) x 1; else x 0\nmonit ((ptp_t)&pts[1])->y, (hue_t)a\nb ((ptp_t)&pts[0])->x\n"
+      "x (pt_t)u\nx (struct pt)u\nx (un_t) u\nx (arr_t)u\nx (unsigned myint)u\nx (long long)u\nx (const)u\n"
+      "x (ptp_t)1.5\n",
+      kDebug + std::string("-p-xx "));
+  EXPECT_EQ(out,
+            "    (myint)uc = 200\n    (myint) uc = 200\n    ( myint )uc = 200\n    (u8)a = 254\n    (u8)(a) = 254\n"
+            "    *(u8 *)&u = 255\n    *(u8*)&u = 255\n    (const myint)s = -16800\n    (myint const)s = -16800\n"
+            "    ((ptp_t)&pts[1])->y = 4\n    ((ptp_t) &pts[0])->x = 1\n    *(ptp_t *)&onlyp == 0 = 1\n"
+            "    ((pt_t *)pts)[1].x = 3\n    ((un_t *)&uns[1])->i = 6\n    *(u8p)&u = 255\n"
+            "    (hue_t)5 = H5\n    (hue_t)7 = 7 (unknown enum value)\n    (hue_t)261 = H5\n"
+            "    (enum hue)5 + 1 = 6\n    sizeof((hue_t)5) = 1\n    *(hue_t *)&uc = 200 (unknown enum value)\n"
+            "    1 = 1\n((ptp_t)&pts[1])->y = 4\n(hue_t)a = 254 (unknown enum value)\n"
+            "((ptp_t)&pts[0])->x   {} (user) (count = 1, left = 1) (on)\n"
+            "#error: (pt_t) is a structure type: C casts only to a number or a pointer type (a pointer: (pt_t *)): "
+            "(pt_t)u\n"
+            "#error: (struct pt) is a structure type: C casts only to a number or a pointer type (a pointer: "
+            "(struct pt *)): (struct pt)u\n"
+            "#error: (un_t) is a union type: C casts only to a number or a pointer type (a pointer: (un_t *)): "
+            "(un_t) u\n"
+            "#error: (arr_t) is an array type: C casts only to a number or a pointer type: (arr_t)u\n"
+            "#error: unsigned myint: no such type (a typedef name takes no other type words: write (myint)): "
+            "(unsigned myint)u\n"
+            "#error: long long: no such type (the debugger's integers have 32 bits: write (long)): (long long)u\n"
+            "#error: const: no such type (a qualifier names no type: write (const int)): (const)u\n"
+            "#error: a floating value is no address: (ptp_t) takes an integer: (ptp_t)1.5\n");
 }
 
 // At the function's first line, before its frame is set up, x finds the

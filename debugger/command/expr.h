@@ -30,6 +30,7 @@ enum {
   XE_NOTYPE = 101, // a struct, union or enum tag that the program does not describe
   XE_BIGCONST = 102, // an integer constant beyond 32 bits
   XE_NOTOPERATOR = 103, // C's ++, --, op= or comma operator: the text says what to write
+  XE_BADCAST = 104,  // a cast to a structure, union, array or function type: the text says which
 };
 
 // The text of an evaluation error: the string table's, or the evaluator's
