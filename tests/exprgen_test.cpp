@@ -94,6 +94,19 @@ int64_t narrow(int64_t v, int bits, bool issigned) {
   return (int64_t)u;
 }
 
+// Character constants with C's escapes; a char is signed, so '\xff' and
+// '\377' are -1.
+const struct {
+  const char *text;
+  int value;
+} kEscapes[] = {{"'\\n'", 10},  {"'\\t'", 9},     {"'\\0'", 0},     {"'\\\\'", 92}, {"'\\''", 39},
+                {"'\\\"'", 34}, {"'\\a'", 7},     {"'\\v'", 11},    {"'\\101'", 65}, {"'\\x41'", 65},
+                {"'\\xff'", -1}, {"'\\377'", -1}, {"'\\r'", 13},    {"'\\f'", 12},   {"'\\b'", 8},
+                // Several characters: their bytes side by side, none of
+                // them signed.
+                {"'ab'", 0x6162}, {"'A\\377'", 0x41ff}, {"'\\377A'", 0xff41}, {"'\\x41\\n'", 0x410a},
+                {"'\\200\\0'", 0x8000}};
+
 struct Gen {
   std::mt19937 rng;
   std::vector<Var> vars;
@@ -230,14 +243,7 @@ struct Gen {
       return e;
     }
     if (kind < 3 && pick(8) == 0) {
-      // C's escapes; a char is signed, so '\xff' and '\377' are -1.
-      static const struct {
-        const char *text;
-        int value;
-      } escapes[] = {{"'\\n'", 10},  {"'\\t'", 9},     {"'\\0'", 0},     {"'\\\\'", 92}, {"'\\''", 39},
-                     {"'\\\"'", 34}, {"'\\a'", 7},     {"'\\v'", 11},    {"'\\101'", 65}, {"'\\x41'", 65},
-                     {"'\\xff'", -1}, {"'\\377'", -1}, {"'\\r'", 13},    {"'\\f'", 12},   {"'\\b'", 8}};
-      const auto &x = escapes[pick((int)(sizeof escapes / sizeof escapes[0]))];
+      const auto &x = kEscapes[pick((int)(sizeof kEscapes / sizeof kEscapes[0]))];
       e.text = x.text;
       e.val = make(x.value, INT);
       return e;
@@ -485,6 +491,8 @@ TEST(ExpressionGenerator, XAgreesWithTheCrossCompiler) {
     }
     exprs.push_back(e);
   }
+  // Each character constant once, whatever the seed.
+  for (const auto &c : kEscapes) exprs.push_back(Gen::Expr{c.text, 16, make(c.value, INT)});
 
   TempDir d;
   std::string ref = globals + kReference + "int main(void) {\n";

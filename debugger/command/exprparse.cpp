@@ -88,9 +88,7 @@ static int intliteral(const char *p, int32_t *value, uint32_t *type) {
   return big ? 0 : i;
 }
 
-// One character of a character constant at *q, C's escapes decoded; *q
-// moves past it.
-static char charof(const char **q) {
+unsigned char cconstchar(const char **q) {
   const char *p = *q;
   if (*p != '\\' || !p[1]) {
     *q = p + 1;
@@ -112,7 +110,7 @@ static char charof(const char **q) {
     p++;
   }
   *q = p;
-  return (char)v;
+  return (unsigned char)v;
 }
 
 // The length of a compound assignment operator at p ("+=", "<<=", ...),
@@ -163,14 +161,17 @@ static int nexttok(void) {
     return T_COLON;
   }
   if (c == '\'') {
-    int32_t v = 0;
+    // C's value: one character is a (signed) char; several are their bytes
+    // side by side, the last one lowest, in an int.
+    uint32_t v = 0;
+    int n = 0;
     const char *q = p + 1;
-    while (*q && *q != '\'') v = (int32_t)((uint32_t)v * 256 + (uint32_t)(int32_t)(signed char)charof(&q));
+    for (; *q && *q != '\''; n++) v = v << 8 | cconstchar(&q);
     if (!*q) {
       seterror(XE_SYNTAX);
       return T_END;
     }
-    ev.ival = v;
+    ev.ival = n == 1 ? (int32_t)(int8_t)v : (int32_t)v;
     ev.itype = DT_TC_INT;
     ev.cur = q + 1;
     return T_INT;
