@@ -62,10 +62,11 @@ const char *const kDebug = "+debug -p-ns -p-sr ";
 // Builds the program with the driver options (the guide's are kDebug, with
 // or without "-no ") and runs the commands at the stop that stopcmd sets in
 // probe; the session's output.
-std::string session(const std::string &cmds, const std::string &driver, const char *stopcmd = "b probe") {
+std::string session(const std::string &cmds, const std::string &driver, const char *stopcmd = "b probe",
+                    const char *program = kProgram) {
   TempDir d;
   testkit::writefile(d.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
-  testkit::writefile(d.file("c.c"), kProgram);
+  testkit::writefile(d.file("c.c"), program);
   testkit::writefile(d.file("c.cmd"), std::string(stopcmd) + "\ngo\n" + cmds + "quit\n");
   RunResult r = testkit::clink(d.path(), driver, "c.c", "-x", "c.out", "-b .sconst=0x7000 -b .data=0x10000");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
@@ -176,6 +177,63 @@ TEST(XOnCPrograms, CastsToTypedefNames) {
             "#error: long long: no such type (the debugger's integers have 32 bits: write (long)): (long long)u\n"
             "#error: const: no such type (a qualifier names no type: write (const int)): (const)u\n"
             "#error: a floating value is no address: (ptp_t) takes an integer: (ptp_t)1.5\n");
+}
+
+// Enumerations holding values that name no constant, of every size and
+// signedness, read directly, through pointers and as arrays of 1 byte; bit
+// fields of 16 to 31 bits, signed. The program copies them to r*: tev shows
+// the same numbers (and the cross gcc's -O0 -g build under gdb-multiarch
+// shows them as well, without the note).
+const char *const kEnumProgram = R"(enum e1u { E1A, E1B = 200 };
+enum e1s { S1N = -3, S1P = 5 };
+enum e2s { E2A = -32768, E2B = 32767 };
+enum e2u { E2C, E2D = 65535 };
+enum e4u { E4A, E4B = 100000 };
+enum e4s { E4N = -100000, E4P = 7 };
+struct wide { signed int s24 : 24; unsigned int u20 : 20; signed int s17 : 17; signed int s31 : 31; signed int s16 : 16; };
+enum e1u g1 = (enum e1u)7;
+enum e1s g1s = (enum e1s)-100;
+enum e2s g2 = (enum e2s)-5;
+enum e2u g2u = (enum e2u)40000;
+enum e4u g4 = (enum e4u)3000000000u;
+enum e4s g4s = (enum e4s)-7;
+struct wide gw = { -5000000, 1000000, -65536, -1073741824, -32768 };
+enum e1u ga[4] = { E1A, E1B, (enum e1u)9, (enum e1u)255 };
+enum e1s gas[3] = { S1N, S1P, (enum e1s)-128 };
+enum e1u *pe1 = &ga[1];
+enum e1s *pe1s = &gas[2];
+enum e2s *pe2 = &g2;
+enum e4u *pe4 = &g4;
+enum e4s *pe4s = &g4s;
+struct b32 { unsigned int a : 4; unsigned int w : 32; } gb32 = { 3, 0xfffffff0u };
+unsigned long r4, rp4, rw;
+long r24, r17, r31, r16, r1s;
+void probe(enum e4u l4) { static struct b32 lb = { 3, 0xfffffff0u }; }
+int main(void) {
+  r4 = g4; rp4 = *pe4; r24 = gw.s24; r17 = gw.s17; r31 = gw.s31; r16 = gw.s16; r1s = *pe1s; rw = gb32.w;
+  probe(g4);
+  return 0;
+}
+)";
+
+TEST(XOnCPrograms, EnumerationsAndWideBitFieldsAsTheProgramHasThem) {
+  for (const char *opts : {"", "-no "})
+    EXPECT_EQ(session("x g1, g1s, g2, g2u, g4, g4s, r4\nx gw\nx gw.s24, gw.s17, gw.s31, gw.s16, r24, r17, r31, r16\n"
+                      "x ga[#], gas[#]\nx *pe1, *pe1s, *pe2, *pe4, *pe4s, pe1[1], r1s, rp4\nx gb32, rw\nv /v\n",
+                      kDebug + std::string(opts), "b probe", kEnumProgram),
+              "    g1 = 7 (unknown enum value)\n    g1s = -100 (unknown enum value)\n    g2 = -5 (unknown enum value)\n"
+              "    g2u = 40000 (unknown enum value)\n    g4 = 3000000000 (unknown enum value)\n"
+              "    g4s = -7 (unknown enum value)\n    r4 = 3000000000\n"
+              "{s24=-5000000, u20=1000000, s17=-65536, s31=-1073741824, s16=-32768}\n"
+              "    gw.s24 = -5000000\n    gw.s17 = -65536\n    gw.s31 = -1073741824\n    gw.s16 = -32768\n"
+              "    r24 = -5000000\n    r17 = -65536\n    r31 = -1073741824\n    r16 = -32768\n"
+              "    ga[#] = {E1A, E1B, 9 (unknown enum value), 255 (unknown enum value)}\n"
+              "    gas[#] = {S1N, S1P, -128 (unknown enum value)}\n"
+              "    *pe1 = E1B\n    *pe1s = -128 (unknown enum value)\n    *pe2 = -5 (unknown enum value)\n"
+              "    *pe4 = 3000000000 (unknown enum value)\n    *pe4s = -7 (unknown enum value)\n"
+              "    pe1[1] = 9 (unknown enum value)\n    r1s = -128\n    rp4 = 3000000000\n"
+              "{a=3, w=4294967280}\n    rw = 4294967280\n    l4=3000000000\n    lb={3,4294967280}\n")
+        << (*opts ? "without the optimizer" : "optimized");
 }
 
 // At the function's first line, before its frame is set up, x finds the

@@ -14,6 +14,7 @@
 #include "model/target.h"
 #include "model/util.h"
 #include "model/valfmt.h"
+#include "model/values.h"
 
 enum { STRINGROOM = 1280 };
 // The line record kind of a function start.
@@ -241,6 +242,10 @@ static void putone(ValueNode *node, int format) {
     if (TypeDesc *d = typedescof(&v))
       for (const VarRecord *m = d->members; m->name; m++)
         if (m->value == node->value.l) return putfmt(1, "%p", m->name);
+    // One of 4 bytes with no negative value is an unsigned int, as the
+    // program computes with it: 3000000000 is no negative number.
+    if (code == DT_TC_LONGENUM && !enumissigned(type, node->deriv))
+      return putfmt(1, "%ul (unknown enum value)", node->value.u);
     return putfmt(1, "%l (unknown enum value)", node->value.l);
   }
   if (node->storage == VS_REGISTER || node->storage == 18 || node->storage == 19) return putfmt(1, "0x%hl", node->value.u);
