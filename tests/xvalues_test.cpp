@@ -236,6 +236,44 @@ TEST(XOnCPrograms, EnumerationsAndWideBitFieldsAsTheProgramHasThem) {
         << (*opts ? "without the optimizer" : "optimized");
 }
 
+// A char or short that lives in a register, of the stopped function or of
+// a caller (whose register a newer frame saved), takes an assigned value
+// the way the program keeps it there, extended to the whole register: the
+// program then computes with the value written (-1 + 1 is 0, not 256).
+const char *const kRegProgram = R"(int out1, out2, out3, out4, out5, out6;
+void mark(void) {}
+void inner(int k) { mark(); }
+int f(int k) {
+  signed char c = (signed char)k;
+  unsigned char u = (unsigned char)k;
+  short s = (short)k;
+  unsigned short h = (unsigned short)k;
+  mark();
+  out1 = c + 1; out2 = u + 1; out3 = s + 1; out4 = h + 1;
+  return c;
+}
+int g(int k) {
+  signed char c = (signed char)k;
+  short s = (short)k;
+  inner(k);
+  out5 = c + 1; out6 = s + 1;
+  return c;
+}
+int main(void) { return f(5) + g(6); }
+)";
+
+TEST(XOnCPrograms, AnAssignedRegisterVariableIsTheProgramsValue) {
+  for (const char *opts : {"", "-no "})
+    EXPECT_EQ(session("move /u\nx c = -1, u = 300, s = 70000, h = -1\ngo\nmove /u\nmove /u\nx c = -128, s = -2\ngo\n"
+                      "x out1, out2, out3, out4, out5, out6\n",
+                      kDebug + std::string(opts), "b mark", kRegProgram),
+              "    c = -1 = -1\n    u = 300 = 44\n    s = 70000 = 4464\n    h = -1 = 65535\n"
+              "***** breakpoint at absolute address: 0x100c    \n"
+              "    c = -128 = -128\n    s = -2 = -2\n***** illegal instruction at 0x00001008\n"
+              "    out1 = 0\n    out2 = 45\n    out3 = 4465\n    out4 = 65536\n    out5 = -127\n    out6 = -1\n")
+        << (*opts ? "without the optimizer" : "optimized");
+}
+
 // At the function's first line, before its frame is set up, x finds the
 // local that the variables list shows, with the same value.
 TEST(XOnCPrograms, ALocalAtItsFunctionsFirstLine) {
