@@ -8,6 +8,9 @@
 // value C does not define (a division by zero, a signed overflow, a shift
 // out of range) and checks itself against the reference. One program and
 // one command file hold every expression.
+// Assignments with x and u to objects of every kind are read back with the
+// bytes of all the globals around them, against the same assignments
+// compiled by the cross gcc with the layout made the same as tlppc's.
 //
 // TQ_EXPRGEN_SEED and TQ_EXPRGEN_COUNT choose other expressions; a failure
 // names the seed and the expressions that differ.
@@ -91,6 +94,19 @@ int64_t narrow(int64_t v, int bits, bool issigned) {
   return (int64_t)u;
 }
 
+// Character constants with C's escapes; a char is signed, so '\xff' and
+// '\377' are -1.
+const struct {
+  const char *text;
+  int value;
+} kEscapes[] = {{"'\\n'", 10},  {"'\\t'", 9},     {"'\\0'", 0},     {"'\\\\'", 92}, {"'\\''", 39},
+                {"'\\\"'", 34}, {"'\\a'", 7},     {"'\\v'", 11},    {"'\\101'", 65}, {"'\\x41'", 65},
+                {"'\\xff'", -1}, {"'\\377'", -1}, {"'\\r'", 13},    {"'\\f'", 12},   {"'\\b'", 8},
+                // Several characters: their bytes side by side, none of
+                // them signed.
+                {"'ab'", 0x6162}, {"'A\\377'", 0x41ff}, {"'\\377A'", 0xff41}, {"'\\x41\\n'", 0x410a},
+                {"'\\200\\0'", 0x8000}};
+
 struct Gen {
   std::mt19937 rng;
   std::vector<Var> vars;
@@ -159,7 +175,9 @@ struct Gen {
 
   // The globals, the same text for both compilers.
   std::string globals() const {
-    std::string s;
+    // gpre and gend bound the globals: the bytes between them are compared
+    // whole after each assignment.
+    std::string s = "unsigned char gpre = 0xa5;\n";
     s += "signed char gsc = " + init("gsc") + ";\nunsigned char guc = " + init("guc") + ";\nchar gch = " + init("gch") +
          ";\nshort gss = " + init("gss") + ";\nunsigned short gus = " + init("gus") + ";\nint gsi = " + init("gsi") +
          ";\nunsigned int gui = " + init("gui") + "u;\nlong gsl = " + init("gsl") + "L;\nunsigned long gul = " +
@@ -176,6 +194,16 @@ struct Gen {
     s += "int gia[3] = { " + init("gia[0]") + ", " + init("gia[1]") + ", " + init("gia[2]") + " };\n";
     s += "unsigned char gua[3] = { " + init("gua[0]") + ", " + init("gua[1]") + ", " + init("gua[2]") + " };\n";
     s += "short gsa[2] = { " + init("gsa[0]") + ", " + init("gsa[1]") + " };\n";
+    // Objects that assignments write and read back but expressions do not
+    // read: wide bit fields, enumerations in an array and in a structure,
+    // the bytes of a word.
+    s += "struct wide { signed int s24 : 24; unsigned int u20 : 20; signed int s17 : 17; signed int s31 : 31; "
+         "unsigned int u9 : 9; } gwf = { -5000000, 1000000, -65536, -1073741824, 300 };\n";
+    s += "enum e1u gea[3] = { E1A, E1B, E1A };\n";
+    s += "struct mix { unsigned char t; enum e2s e; signed char s; enum e4u f; enum color k; } gmix = "
+         "{ 1, E2A, -2, E4B, BLUE };\n";
+    s += "union word { unsigned int w; unsigned char b[4]; } gw = { 0x11223344u };\n";
+    s += "unsigned char gend = 0x5a;\n";
     // A value the smallest int has no literal for.
     for (const char *part : {"-2147483648L", "-2147483648"}) {
       size_t at;
@@ -215,14 +243,7 @@ struct Gen {
       return e;
     }
     if (kind < 3 && pick(8) == 0) {
-      // C's escapes; a char is signed, so '\xff' and '\377' are -1.
-      static const struct {
-        const char *text;
-        int value;
-      } escapes[] = {{"'\\n'", 10},  {"'\\t'", 9},     {"'\\0'", 0},     {"'\\\\'", 92}, {"'\\''", 39},
-                     {"'\\\"'", 34}, {"'\\a'", 7},     {"'\\v'", 11},    {"'\\101'", 65}, {"'\\x41'", 65},
-                     {"'\\xff'", -1}, {"'\\377'", -1}, {"'\\r'", 13},    {"'\\f'", 12},   {"'\\b'", 8}};
-      const auto &x = escapes[pick((int)(sizeof escapes / sizeof escapes[0]))];
+      const auto &x = kEscapes[pick((int)(sizeof kEscapes / sizeof kEscapes[0]))];
       e.text = x.text;
       e.val = make(x.value, INT);
       return e;
@@ -430,7 +451,7 @@ struct Gen {
 // The reference program's start-up code and number printing: no C library,
 // so main's text is written by a system call.
 const char *const kReference = R"(
-static char out[400000];
+static char out[1 << 20];
 static int len;
 static void put(int c) { if (len < (int)sizeof out) out[len++] = (char)c; }
 static void pu(unsigned long v) {
@@ -470,6 +491,8 @@ TEST(ExpressionGenerator, XAgreesWithTheCrossCompiler) {
     }
     exprs.push_back(e);
   }
+  // Each character constant once, whatever the seed.
+  for (const auto &c : kEscapes) exprs.push_back(Gen::Expr{c.text, 16, make(c.value, INT)});
 
   TempDir d;
   std::string ref = globals + kReference + "int main(void) {\n";
@@ -514,6 +537,210 @@ TEST(ExpressionGenerator, XAgreesWithTheCrossCompiler) {
   EXPECT_EQ(differ, 0) << "seed " << seed << ": " << differ << " of " << exprs.size() << " differ\n" << report;
   EXPECT_EQ(modelwrong, 0) << "seed " << seed << "\n" << report;
   printf("%zu expressions compared (%d with undefined values left out), seed %u\n", exprs.size(), undefined, seed);
+}
+
+}  // namespace
+
+namespace {
+
+// An object an assignment writes: its text, its width and signedness, and
+// the model's global it is or lies in (offset: the byte it starts at there,
+// for a part of a wider global written through a pointer cast).
+struct Store {
+  std::string text;
+  int bits;
+  bool issigned;
+  std::string var;
+  int offset = -1;
+};
+
+std::vector<Store> stores(const Gen &g) {
+  std::vector<Store> s;
+  for (const Var &v : g.vars) s.push_back({v.name, v.bits, v.issigned, v.name});
+  const Store extra[] = {
+      {"gwf.s24", 24, true, ""},   {"gwf.u20", 20, false, ""},  {"gwf.s17", 17, true, ""},
+      {"gwf.s31", 31, true, ""},   {"gwf.u9", 9, false, ""},    {"gea[0]", 8, false, ""},
+      {"gea[1]", 8, false, ""},    {"gea[2]", 8, false, ""},    {"gmix.t", 8, false, ""},
+      {"gmix.e", 16, true, ""},    {"gmix.s", 8, true, ""},     {"gmix.f", 32, false, ""},
+      {"gmix.k", 8, true, ""},     {"gw.w", 32, false, ""},     {"gw.b[0]", 8, false, ""},
+      {"gw.b[3]", 8, false, ""},   {"*((unsigned char *)&gw + 1)", 8, false, ""},
+      {"*((unsigned short *)&gw.w + 1)", 16, false, ""},
+      // A byte or a half of a global the expressions read: the model
+      // follows the change.
+      {"*((unsigned char *)&gsi + 1)", 8, false, "gsi", 1}, {"*((unsigned char *)&gsi + 3)", 8, false, "gsi", 3},
+      {"*((signed char *)&gui + 0)", 8, true, "gui", 0},    {"*((signed char *)&gui + 2)", 8, true, "gui", 2},
+      {"*((unsigned short *)&gsl + 1)", 16, false, "gsl", 2}, {"*(short *)&gul", 16, true, "gul", 0},
+      {"*((char *)&gss + 1)", 8, true, "gss", 1},           {"*((unsigned char *)&grec.u + 2)", 8, false, "grec.u", 2},
+      {"*(unsigned char *)&gia[2]", 8, false, "gia[2]", 0},
+  };
+  for (const Store &e : extra) s.push_back(e);
+  return s;
+}
+
+// The model's global after the assignment of the stored value to st.
+void follow(Gen &g, const Store &st, int64_t stored) {
+  if (st.var.empty()) return;
+  Var *v = nullptr;
+  for (Var &w : g.vars)
+    if (st.var == w.name) v = &w;
+  if (st.offset < 0) {
+    v->value = stored;
+    return;
+  }
+  int size = v->bits / 8, width = st.bits / 8;
+  uint64_t word = (uint64_t)v->value & ((1ull << v->bits) - 1);
+  for (int i = 0; i < width; i++) {
+    int shift = 8 * (size - 1 - (st.offset + i));
+    uint64_t byte = (uint64_t)stored >> (8 * (width - 1 - i)) & 0xFF;
+    word = (word & ~(0xFFull << shift)) | byte << shift;
+  }
+  v->value = narrow((int64_t)word, v->bits, v->issigned);
+}
+
+// Every kind of object assigned with x and with u, its value read back and
+// every byte between gpre and gend (all the globals, the neighbours of each
+// object among them) dumped after each assignment, against the same
+// assignments compiled by the cross gcc with the same layout. A write that
+// spills into a neighbour, or a value cut or extended wrongly, differs.
+TEST(ExpressionGenerator, AssignmentsWriteTheirObjectAlone) {
+  for (const char *tool : {"powerpc-linux-gnu-gcc", "qemu-ppc"})
+    if (!testkit::havetool(tool)) GTEST_SKIP() << tool << " is not installed: no reference";
+  unsigned seed = getenv("TQ_EXPRGEN_SEED") ? (unsigned)strtoul(getenv("TQ_EXPRGEN_SEED"), nullptr, 0) : 211u;
+  int count = getenv("TQ_EXPRGEN_COUNT") ? atoi(getenv("TQ_EXPRGEN_COUNT")) / 4 : 600;
+  Gen g(seed);
+  g.declare();
+  std::string globals = g.globals();
+  std::vector<Store> targets = stores(g);
+  static const struct {
+    const char *name;
+    int value;
+  } enumerators[] = {{"E1A", 0},    {"E1B", 255}, {"E2A", -32768}, {"E2B", 32767}, {"E2D", 65535}, {"E4B", 100000},
+                     {"NEG", -1},   {"GREEN", 5}, {"BLUE", 6}};
+  struct Assignment {
+    std::string target, value;
+    bool update;   // u, else x
+  };
+  std::vector<Assignment> as;
+  while ((int)as.size() < count) {
+    const Store &st = targets[(size_t)g.pick((int)targets.size())];
+    Gen::Expr r;
+    if (g.chance(10)) {
+      const auto &e = enumerators[g.pick((int)(sizeof enumerators / sizeof enumerators[0]))];
+      r = Gen::Expr{e.name, 16, make(e.value, INT)};
+    } else {
+      r = g.expr(g.pick(3));
+    }
+    if (r.val.ub) continue;
+    follow(g, st, narrow(r.val.num(), st.bits, st.issigned));
+    as.push_back({st.text, r.text, g.chance(35)});
+  }
+
+  TempDir d;
+  std::string ref = globals + kReference +
+                    "static void hex(unsigned v) { put(\"0123456789abcdef\"[v >> 4]); put(\"0123456789abcdef\"[v & 15]); }\n"
+                    "static void D(void) {\n  unsigned long a;\n"
+                    "  for (a = (unsigned long)&gpre; a <= (unsigned long)&gend; a++) {\n"
+                    "    if (a != (unsigned long)&gpre) put(' ');\n    hex(*(unsigned char *)a);\n  }\n  put('\\n');\n}\n"
+                    "static void F(void) {\n  P(gbf.sb); P(gbf.ub); P(gbf.wb);\n"
+                    "  P(gwf.s24); P(gwf.u20); P(gwf.s17); P(gwf.s31); P(gwf.u9);\n}\n"
+                    "int main(void) {\n  P((unsigned long)&gend + 1 - (unsigned long)&gpre);\n"
+                    "  P((unsigned long)&gbf - (unsigned long)&gpre); P(sizeof gbf);\n"
+                    "  P((unsigned long)&gwf - (unsigned long)&gpre); P(sizeof gwf);\n  D();\n";
+  for (const Assignment &a : as)
+    ref += "  P(" + a.target + " = " + a.value + ");\n  P(+" + a.target + ");\n  D();\n  F();\n";
+  ref += "  return 0;\n}\n";
+  testkit::writefile(d.file("ref.c"), ref);
+  testkit::writefile(d.file("c.c"), globals + "void stop(void) {}\nint main(void) { stop(); return 0; }\n");
+  testkit::writefile(d.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
+  // The globals in the order they are declared, small ones too, as tlppc
+  // lays them out.
+  RunResult r = testkit::run("cd " + quote(d.path()) +
+                             " && powerpc-linux-gnu-gcc -std=gnu11 -O0 -fsigned-char -fshort-enums -fno-toplevel-reorder "
+                             "-fno-zero-initialized-in-bss -G 0 -fno-common -w -static -nostdlib -ffreestanding -o ref ref.c -lgcc && qemu-ppc ./ref");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> want = testkit::lines(r.out);
+  const size_t head = 6, per = 11;
+  ASSERT_EQ(want.size(), head + per * as.size()) << "the reference printed " << want.size() << " lines";
+  int length = atoi(want[0].c_str());
+  // The two compilers give bit fields their bits from opposite ends of the
+  // word: those bytes are compared through the fields' values.
+  auto mask = [&](std::string &dump) {
+    for (int k : {1, 3})
+      for (int i = atoi(want[k].c_str()), n = atoi(want[k + 1].c_str()); n-- > 0 && 3 * i + 1 < (int)dump.size(); i++)
+        dump.replace((size_t)(3 * i), 2, "..");
+  };
+  auto fields = [&](size_t at) {
+    return "{sb=" + want[at] + ", ub=" + want[at + 1] + ", wb=" + want[at + 2] + "}\n{s24=" + want[at + 3] +
+           ", u20=" + want[at + 4] + ", s17=" + want[at + 5] + ", s31=" + want[at + 6] + ", u9=" + want[at + 7] + "}";
+  };
+
+  std::string cmds = "b stop\ngo\ndump /B &gpre, " + std::to_string(length) + "\n";
+  for (const Assignment &a : as) {
+    cmds += (a.update ? "u " : "x ") + a.target + " = " + a.value + "\n";
+    cmds += "x +" + a.target + "\ndump /B &gpre, " + std::to_string(length) + "\nx gbf\nx gwf\n";
+  }
+  cmds += "quit\n";
+  testkit::writefile(d.file("c.cmd"), cmds);
+
+  int differ = 0;
+  std::string report;
+  long bytes = 0;
+  for (const char *opts : {"", "-no "}) {
+    r = testkit::clink(d.path(), "+debug -p-ns -p-sr " + std::string(opts), "c.c", "-x", "c.out",
+                       "-b .sconst=0x7000 -b .data=0x10000");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    r = testkit::run("cd " + quote(d.path()) + " && " + quote(testkit::bindir() + "/tev") + " -c -v -i c.cmd c.out");
+    // The value lines, and the dumps' bytes joined per dump.
+    std::vector<std::string> values, dumps;
+    bool indump = false;
+    for (const std::string &line : testkit::lines(r.out + r.err)) {
+      if (line.rfind("    ", 0) == 0 || line.rfind("#error", 0) == 0 || line.rfind("{", 0) == 0) {
+        values.push_back(line);
+        indump = false;
+      } else if (line.size() > 9 && line[8] == ' ' && line.find_first_not_of("0123456789abcdef") == 8) {
+        std::string hexes = line.substr(9);
+        while (!hexes.empty() && hexes.back() == ' ') hexes.pop_back();
+        if (!indump) dumps.emplace_back();
+        dumps.back() += (dumps.back().empty() ? "" : " ") + hexes;
+        indump = true;
+      }
+    }
+    ASSERT_EQ(values.size(), 4 * as.size()) << r.out << r.err;
+    ASSERT_EQ(dumps.size(), as.size() + 1) << r.out << r.err;
+    for (std::string &dump : dumps) {
+      dump.resize(std::min(dump.size(), (size_t)length * 3 - 1));
+      mask(dump);
+    }
+    std::string first = want[head - 1];
+    mask(first);
+    ASSERT_EQ(dumps[0], first) << opts << ": the globals differ before any assignment (their layout or values)";
+    for (size_t i = 0; i < as.size(); i++) {
+      const Assignment &a = as[i];
+      size_t at = head + per * i;
+      const std::string &assigned = want[at], &read = want[at + 1];
+      std::string mem = want[at + 2];
+      mask(mem);
+      std::string line = values[4 * i], back = values[4 * i + 1], bits = values[4 * i + 2] + "\n" + values[4 * i + 3];
+      bool ok = a.update ? line.rfind("    " + a.target + " = ", 0) == 0 && line.find(" => ") != std::string::npos
+                         : line == "    " + a.target + " = " + a.value + " = " + assigned;
+      ok = ok && back == "    +" + a.target + " = " + read && dumps[i + 1] == mem && bits == fields(at + 3);
+      bytes += length;
+      if (!ok && differ++ < 12) {
+        size_t from = 0;
+        while (from < mem.size() && from < dumps[i + 1].size() && mem[from] == dumps[i + 1][from]) from++;
+        report += std::string(opts) + (a.update ? "u " : "x ") + a.target + " = " + a.value + "\n  tev: " + line +
+                  "\n       " + back + "\n  gcc: " + assigned + ", read back " + read +
+                  (bits == fields(at + 3) ? "" : "\n  bit fields: tev " + bits + "\n  gcc " + fields(at + 3)) +
+                  (dumps[i + 1] == mem ? "" : "\n  bytes differ from byte " + std::to_string(from / 3) + ": tev " +
+                                                  dumps[i + 1].substr(from / 3 * 3, 24) + ", gcc " +
+                                                  mem.substr(from / 3 * 3, 24)) +
+                  "\n";
+      }
+    }
+  }
+  EXPECT_EQ(differ, 0) << "seed " << seed << ": " << differ << " of " << 2 * as.size() << " differ\n" << report;
+  printf("%zu assignments (twice: with and without the optimizer), %ld bytes compared, seed %u\n", as.size(), bytes,
+         seed);
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ TEST(XForms, EnumerationsAtTheirOwnSize) {
              "    col = BIG\n    col + 1 = 201\n    col > se = 1\n    wcol + 1 = 40001\n    wcol > se = 1\n"
              "    scol - 1 = -1001\n    res[0#5] = {201, 1, 40001, 1, -1001}\n"
              "    sizeof col = 1\n    sizeof wcol = 2\n    sizeof(BIG) = 4\n    col == BIG = 1\n    BIG + 1 = 201\n"
-             "    se == SNEG + 2 = 1\n#error: syntax error: (enum color)1\n"
+             "    se == SNEG + 2 = 1\n    (enum color)1 = GREEN\n"
              "    gb > -1 = 0\n    gb / -2 = 0\n    res[10#2] = {0, 0}\n"
              "    col = 3 = 3\n    wcol = W2 => 65535 (unknown enum value)\n"
              "    scol = -2 = -2\n"
@@ -197,7 +197,7 @@ TEST(XForms, OneMessageWithTheWholeExpression) {
             "#error: u16: no such type or variable (a typedef is known in a file compiled with tqppc -p-xx): "
             "sizeof(u16)\n"
             "    sizeof(int[3]) = 12\n    sizeof(char[2][3]) = 6\n    sizeof(short *[4]) = 16\n"
-            "#error: syntax error: (int[2])np\n");
+            "#error: (int[2]) is an array type: C casts only to a number or a pointer type: (int[2])np\n");
 }
 
 // Three static functions named helper: b helper says which it took and how

@@ -47,6 +47,14 @@ int main(void) {
   probe();
   return midpoint(shapes[1], shapes[2]);
 }
+typedef struct pt pt_t;
+typedef struct pt *ptp_t;
+typedef int myint;
+typedef unsigned char u8;
+typedef u8 *u8p;
+typedef enum hue { H0, H5 = 5 } hue_t;
+typedef int arr_t[3];
+typedef union un un_t;
 )";
 
 const char *const kDebug = "+debug -p-ns -p-sr ";
@@ -54,10 +62,11 @@ const char *const kDebug = "+debug -p-ns -p-sr ";
 // Builds the program with the driver options (the guide's are kDebug, with
 // or without "-no ") and runs the commands at the stop that stopcmd sets in
 // probe; the session's output.
-std::string session(const std::string &cmds, const std::string &driver, const char *stopcmd = "b probe") {
+std::string session(const std::string &cmds, const std::string &driver, const char *stopcmd = "b probe",
+                    const char *program = kProgram) {
   TempDir d;
   testkit::writefile(d.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
-  testkit::writefile(d.file("c.c"), kProgram);
+  testkit::writefile(d.file("c.c"), program);
   testkit::writefile(d.file("c.cmd"), std::string(stopcmd) + "\ngo\n" + cmds + "quit\n");
   RunResult r = testkit::clink(d.path(), driver, "c.c", "-x", "c.out", "-b .sconst=0x7000 -b .data=0x10000");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
@@ -131,6 +140,138 @@ TEST(XOnCPrograms, WholeAnswersOrOneError) {
 TEST(XOnCPrograms, AnAssignmentEchoesItsWholeText) {
   expectboth("x .a = 7\nx total = counter + 1\nx uc = 300\nx uc\n",
              "    .a = 7 = 7\n    total = counter + 1 = 6\n    uc = 300 = 44\n    uc = 44\n");
+}
+
+// A cast to a typedef name, written with or without blanks, is C's cast to
+// the type it names: of an int, of a pointer to a structure, of an
+// enumeration; in x, in a condition, in a monitor and in an event. A cast
+// C refuses says why.
+TEST(XOnCPrograms, CastsToTypedefNames) {
+  std::string out = session(
+      "x (myint)uc, (myint) uc, ( myint )uc, (u8)a, (u8)(a), *(u8 *)&u, *(u8*)&u, (const myint)s, (myint const)s\n"
+      "x ((ptp_t)&pts[1])->y, ((ptp_t) &pts[0])->x, *(ptp_t *)&onlyp == 0, ((pt_t *)pts)[1].x, "
+      "((un_t *)&uns[1])->i, *(u8p)&u\n"
+      "x (hue_t)5, (hue_t)7, (hue_t)261, (enum hue)5 + 1, sizeof((hue_t)5), *(hue_t *)&uc\n"
+      "if ((u8)a == 254) x 1; else x 0\nmonit ((ptp_t)&pts[1])->y, (hue_t)a\nb ((ptp_t)&pts[0])->x\n"
+      "x (pt_t)u\nx (struct pt)u\nx (un_t) u\nx (arr_t)u\nx (unsigned myint)u\nx (long long)u\nx (const)u\n"
+      "x (ptp_t)1.5\n",
+      kDebug + std::string("-p-xx "));
+  EXPECT_EQ(out,
+            "    (myint)uc = 200\n    (myint) uc = 200\n    ( myint )uc = 200\n    (u8)a = 254\n    (u8)(a) = 254\n"
+            "    *(u8 *)&u = 255\n    *(u8*)&u = 255\n    (const myint)s = -16800\n    (myint const)s = -16800\n"
+            "    ((ptp_t)&pts[1])->y = 4\n    ((ptp_t) &pts[0])->x = 1\n    *(ptp_t *)&onlyp == 0 = 1\n"
+            "    ((pt_t *)pts)[1].x = 3\n    ((un_t *)&uns[1])->i = 6\n    *(u8p)&u = 255\n"
+            "    (hue_t)5 = H5\n    (hue_t)7 = 7 (unknown enum value)\n    (hue_t)261 = H5\n"
+            "    (enum hue)5 + 1 = 6\n    sizeof((hue_t)5) = 1\n    *(hue_t *)&uc = 200 (unknown enum value)\n"
+            "    1 = 1\n((ptp_t)&pts[1])->y = 4\n(hue_t)a = 254 (unknown enum value)\n"
+            "((ptp_t)&pts[0])->x   {} (user) (count = 1, left = 1) (on)\n"
+            "#error: (pt_t) is a structure type: C casts only to a number or a pointer type (a pointer: (pt_t *)): "
+            "(pt_t)u\n"
+            "#error: (struct pt) is a structure type: C casts only to a number or a pointer type (a pointer: "
+            "(struct pt *)): (struct pt)u\n"
+            "#error: (un_t) is a union type: C casts only to a number or a pointer type (a pointer: (un_t *)): "
+            "(un_t) u\n"
+            "#error: (arr_t) is an array type: C casts only to a number or a pointer type: (arr_t)u\n"
+            "#error: unsigned myint: no such type (a typedef name takes no other type words: write (myint)): "
+            "(unsigned myint)u\n"
+            "#error: long long: no such type (the debugger's integers have 32 bits: write (long)): (long long)u\n"
+            "#error: const: no such type (a qualifier names no type: write (const int)): (const)u\n"
+            "#error: a floating value is no address: (ptp_t) takes an integer: (ptp_t)1.5\n");
+}
+
+// Enumerations holding values that name no constant, of every size and
+// signedness, read directly, through pointers and as arrays of 1 byte; bit
+// fields of 16 to 31 bits, signed. The program copies them to r*: tev shows
+// the same numbers (and the cross gcc's -O0 -g build under gdb-multiarch
+// shows them as well, without the note).
+const char *const kEnumProgram = R"(enum e1u { E1A, E1B = 200 };
+enum e1s { S1N = -3, S1P = 5 };
+enum e2s { E2A = -32768, E2B = 32767 };
+enum e2u { E2C, E2D = 65535 };
+enum e4u { E4A, E4B = 100000 };
+enum e4s { E4N = -100000, E4P = 7 };
+struct wide { signed int s24 : 24; unsigned int u20 : 20; signed int s17 : 17; signed int s31 : 31; signed int s16 : 16; };
+enum e1u g1 = (enum e1u)7;
+enum e1s g1s = (enum e1s)-100;
+enum e2s g2 = (enum e2s)-5;
+enum e2u g2u = (enum e2u)40000;
+enum e4u g4 = (enum e4u)3000000000u;
+enum e4s g4s = (enum e4s)-7;
+struct wide gw = { -5000000, 1000000, -65536, -1073741824, -32768 };
+enum e1u ga[4] = { E1A, E1B, (enum e1u)9, (enum e1u)255 };
+enum e1s gas[3] = { S1N, S1P, (enum e1s)-128 };
+enum e1u *pe1 = &ga[1];
+enum e1s *pe1s = &gas[2];
+enum e2s *pe2 = &g2;
+enum e4u *pe4 = &g4;
+enum e4s *pe4s = &g4s;
+struct b32 { unsigned int a : 4; unsigned int w : 32; } gb32 = { 3, 0xfffffff0u };
+unsigned long r4, rp4, rw;
+long r24, r17, r31, r16, r1s;
+void probe(enum e4u l4) { static struct b32 lb = { 3, 0xfffffff0u }; }
+int main(void) {
+  r4 = g4; rp4 = *pe4; r24 = gw.s24; r17 = gw.s17; r31 = gw.s31; r16 = gw.s16; r1s = *pe1s; rw = gb32.w;
+  probe(g4);
+  return 0;
+}
+)";
+
+TEST(XOnCPrograms, EnumerationsAndWideBitFieldsAsTheProgramHasThem) {
+  for (const char *opts : {"", "-no "})
+    EXPECT_EQ(session("x g1, g1s, g2, g2u, g4, g4s, r4\nx gw\nx gw.s24, gw.s17, gw.s31, gw.s16, r24, r17, r31, r16\n"
+                      "x ga[#], gas[#]\nx *pe1, *pe1s, *pe2, *pe4, *pe4s, pe1[1], r1s, rp4\nx gb32, rw\nv /v\n",
+                      kDebug + std::string(opts), "b probe", kEnumProgram),
+              "    g1 = 7 (unknown enum value)\n    g1s = -100 (unknown enum value)\n    g2 = -5 (unknown enum value)\n"
+              "    g2u = 40000 (unknown enum value)\n    g4 = 3000000000 (unknown enum value)\n"
+              "    g4s = -7 (unknown enum value)\n    r4 = 3000000000\n"
+              "{s24=-5000000, u20=1000000, s17=-65536, s31=-1073741824, s16=-32768}\n"
+              "    gw.s24 = -5000000\n    gw.s17 = -65536\n    gw.s31 = -1073741824\n    gw.s16 = -32768\n"
+              "    r24 = -5000000\n    r17 = -65536\n    r31 = -1073741824\n    r16 = -32768\n"
+              "    ga[#] = {E1A, E1B, 9 (unknown enum value), 255 (unknown enum value)}\n"
+              "    gas[#] = {S1N, S1P, -128 (unknown enum value)}\n"
+              "    *pe1 = E1B\n    *pe1s = -128 (unknown enum value)\n    *pe2 = -5 (unknown enum value)\n"
+              "    *pe4 = 3000000000 (unknown enum value)\n    *pe4s = -7 (unknown enum value)\n"
+              "    pe1[1] = 9 (unknown enum value)\n    r1s = -128\n    rp4 = 3000000000\n"
+              "{a=3, w=4294967280}\n    rw = 4294967280\n    l4=3000000000\n    lb={3,4294967280}\n")
+        << (*opts ? "without the optimizer" : "optimized");
+}
+
+// A char or short that lives in a register, of the stopped function or of
+// a caller (whose register a newer frame saved), takes an assigned value
+// the way the program keeps it there, extended to the whole register: the
+// program then computes with the value written (-1 + 1 is 0, not 256).
+const char *const kRegProgram = R"(int out1, out2, out3, out4, out5, out6;
+void mark(void) {}
+void inner(int k) { mark(); }
+int f(int k) {
+  signed char c = (signed char)k;
+  unsigned char u = (unsigned char)k;
+  short s = (short)k;
+  unsigned short h = (unsigned short)k;
+  mark();
+  out1 = c + 1; out2 = u + 1; out3 = s + 1; out4 = h + 1;
+  return c;
+}
+int g(int k) {
+  signed char c = (signed char)k;
+  short s = (short)k;
+  inner(k);
+  out5 = c + 1; out6 = s + 1;
+  return c;
+}
+int main(void) { return f(5) + g(6); }
+)";
+
+TEST(XOnCPrograms, AnAssignedRegisterVariableIsTheProgramsValue) {
+  for (const char *opts : {"", "-no "})
+    EXPECT_EQ(session("move /u\nx c = -1, u = 300, s = 70000, h = -1\ngo\nmove /u\nmove /u\nx c = -128, s = -2\ngo\n"
+                      "x out1, out2, out3, out4, out5, out6\n",
+                      kDebug + std::string(opts), "b mark", kRegProgram),
+              "    c = -1 = -1\n    u = 300 = 44\n    s = 70000 = 4464\n    h = -1 = 65535\n"
+              "***** breakpoint at absolute address: 0x100c    \n"
+              "    c = -128 = -128\n    s = -2 = -2\n***** illegal instruction at 0x00001008\n"
+              "    out1 = 0\n    out2 = 45\n    out3 = 4465\n    out4 = 65536\n    out5 = -127\n    out6 = -1\n")
+        << (*opts ? "without the optimizer" : "optimized");
 }
 
 // At the function's first line, before its frame is set up, x finds the

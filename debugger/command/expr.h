@@ -30,7 +30,13 @@ enum {
   XE_NOTYPE = 101, // a struct, union or enum tag that the program does not describe
   XE_BIGCONST = 102, // an integer constant beyond 32 bits
   XE_NOTOPERATOR = 103, // C's ++, --, op= or comma operator: the text says what to write
+  XE_BADCAST = 104,  // a cast to a structure, union, array or function type: the text says which
 };
+
+// One character of a C character constant at *cursor, its escapes decoded
+// (\n \t \r \0 \\ \' \" \a \b \f \v, octal, \x): its byte; *cursor moves past
+// it. The evaluator and the line-mode engine read their constants so.
+unsigned char cconstchar(const char **cursor);
 
 // The text of an evaluation error: the string table's, or the evaluator's
 // own for the numbers past it.

@@ -88,9 +88,7 @@ static int intliteral(const char *p, int32_t *value, uint32_t *type) {
   return big ? 0 : i;
 }
 
-// One character of a character constant at *q, C's escapes decoded; *q
-// moves past it.
-static char charof(const char **q) {
+unsigned char cconstchar(const char **q) {
   const char *p = *q;
   if (*p != '\\' || !p[1]) {
     *q = p + 1;
@@ -112,7 +110,7 @@ static char charof(const char **q) {
     p++;
   }
   *q = p;
-  return (char)v;
+  return (unsigned char)v;
 }
 
 // The length of a compound assignment operator at p ("+=", "<<=", ...),
@@ -163,14 +161,17 @@ static int nexttok(void) {
     return T_COLON;
   }
   if (c == '\'') {
-    int32_t v = 0;
+    // C's value: one character is a (signed) char; several are their bytes
+    // side by side, the last one lowest, in an int.
+    uint32_t v = 0;
+    int n = 0;
     const char *q = p + 1;
-    while (*q && *q != '\'') v = (int32_t)((uint32_t)v * 256 + (uint32_t)(int32_t)(signed char)charof(&q));
+    for (; *q && *q != '\''; n++) v = v << 8 | cconstchar(&q);
     if (!*q) {
       seterror(XE_SYNTAX);
       return T_END;
     }
-    ev.ival = v;
+    ev.ival = n == 1 ? (int32_t)(int8_t)v : (int32_t)v;
     ev.itype = DT_TC_INT;
     ev.cur = q + 1;
     return T_INT;
@@ -278,7 +279,8 @@ std::string xargtext(const char *p) {
 }
 
 bool xwholeerror(int error) {
-  return error == XE_CALL || error == XE_NOTYPE || error == XE_BIGCONST || error == XE_NOTOPERATOR;
+  return error == XE_CALL || error == XE_NOTYPE || error == XE_BIGCONST || error == XE_NOTOPERATOR ||
+         error == XE_BADCAST;
 }
 
 std::string xerrorline(int error, const ValueNode *node, const char *p) {
@@ -450,7 +452,19 @@ struct TypeName {
   VarRecord decl;   // the typedef's record, or the tagged type's
   DerivWord desc;   // a tagged type's derivation data: its TypeDesc alone
   uint32_t elems;   // an array's elements ("int[3]"); 0 for no array
+  std::string text; // the words as written, for messages
+  std::string dims; // an array's dimensions as written
 };
+
+// What a refused cast says (the text of XE_BADCAST).
+static std::string badcast;
+static const char kcastonly[] = "C casts only to a number or a pointer type";
+
+static void refusecast(const std::string &text) {
+  if (xerror) return;
+  badcast = text;
+  seterror(XE_BADCAST);
+}
 
 // The words of a tag that names no type the program describes, and what
 // may help.
@@ -487,6 +501,12 @@ static const VarRecord *findtypedef(const std::string &name) {
 }
 
 static bool validflags(unsigned f) {
+  // C's qualifiers change no value: "const int" casts as "int" does; a
+  // qualifier alone names no type.
+  if (f & (TF_CONST | TF_VOLATILE)) {
+    f &= ~(TF_CONST | TF_VOLATILE);
+    if (!f) return false;
+  }
   static const unsigned sets[] = {
       0x1,  0x41, 0x81, 0x2,  0x42, 0x82, 0x6,   0x46,  0x86,   0x4,   0x44,   0x84,   0x40,   0x80,
       0x8,  0x48, 0x88, 0xC,  0x4C, 0x8C, 0x10,  0x20,  0x28,   0x400, 0x800,  0x1000, 0x2000, 0x8000,
@@ -497,6 +517,7 @@ static bool validflags(unsigned f) {
 }
 
 static unsigned normalise(unsigned f) {
+  f &= ~(TF_CONST | TF_VOLATILE);
   if (f == TF_SIGNED || f == TF_UNSIGNED) f |= TF_INT;
   if ((f & (TF_SHORT | TF_INT)) == (TF_SHORT | TF_INT) || (f & (TF_LONG | TF_INT)) == (TF_LONG | TF_INT)) f &= ~TF_INT;
   if ((f & TF_SIGNED) && (f & (TF_INT | TF_SHORT | TF_LONG))) f &= ~TF_SIGNED;
@@ -508,27 +529,43 @@ static unsigned normalise(unsigned f) {
 // pushed back.
 static bool parsetypename(TypeName *tn) {
   *tn = {};
-  bool first = true;
   int t;
   for (;;) {
     t = nexttok();
     if (t != T_NAME || !plainname()) break;
     std::string word = ev.name;
-    if (first) {
+    unsigned k = keywordflag(word);
+    // A typedef name comes first, or after the qualifiers alone.
+    if (!k && !(tn->flags & ~(TF_CONST | TF_VOLATILE))) {
       if (const VarRecord *td = findtypedef(word)) {
         tn->flags |= TF_TYPEDEF;
         tn->decl = *td;
-        first = false;
+        tn->text += (tn->text.empty() ? "" : " ") + word;
         continue;
       }
     }
-    unsigned k = keywordflag(word);
+    // Words of a type that do not go together ("unsigned myint", "long
+    // long", "myint int"): no expression reads so either.
+    bool specified = tn->flags & ~(TF_CONST | TF_VOLATILE);
+    if (specified && (!k || ((tn->flags & k) && !(k & (TF_CONST | TF_VOLATILE))) ||
+                      ((tn->flags & TF_TYPEDEF) && !(k & (TF_CONST | TF_VOLATILE))))) {
+      if (k || findtypedef(word)) {
+        unknowntag = tn->text + " " + word;
+        typehint = tn->flags & TF_TYPEDEF || findtypedef(word)
+                       ? " (a typedef name takes no other type words: write (" +
+                             std::string(tn->flags & TF_TYPEDEF ? tn->decl.name : word.c_str()) + "))"
+                   : k == TF_LONG ? " (the debugger's integers have 32 bits: write (long))"
+                                  : "";
+        seterror(XE_NOTYPE);
+        return false;
+      }
+    }
     if (!k || (tn->flags & k)) {
       pushback(t);
       t = nexttok();   // the same token again, as the end of the words
       break;
     }
-    first = false;
+    tn->text += (tn->text.empty() ? "" : " ") + word;
     if (k & TF_TAGGED) {
       int tt = nexttok();
       if (tt != T_NAME || !plainname()) {
@@ -549,6 +586,7 @@ static bool parsetypename(TypeName *tn) {
       tn->decl.type = code;
       tn->desc = (DerivWord)d;
       tn->decl.deriv = &tn->desc;
+      tn->text += " " + ev.name;
     }
     tn->flags |= k;
   }
@@ -564,11 +602,18 @@ static bool parsetypename(TypeName *tn) {
     }
     uint64_t n = (uint64_t)(tn->elems ? tn->elems : 1) * (uint32_t)ev.ival;
     tn->elems = n > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)n;
+    tn->dims += "[" + std::to_string(ev.ival) + "]";
     t = nexttok();
   }
   if (t == T_RP && validflags(tn->flags)) {
     tn->flags = normalise(tn->flags);
     return true;
+  }
+  if (t == T_RP && tn->flags && !(tn->flags & ~(TF_CONST | TF_VOLATILE))) {
+    unknowntag = tn->text;
+    typehint = " (a qualifier names no type: write (" + tn->text + " int))";
+    seterror(XE_NOTYPE);
+    return false;
   }
   if (tn->ptrs) seterror(XE_SYNTAX);
   pushback(t);
@@ -633,25 +678,53 @@ static uint32_t sizeofelement(const TypeName &tn) {
   return 8;
 }
 
+// The cast to an enumeration (a tag or a typedef of one): the value in the
+// enumeration's own bytes, signed as the compiler made it.
+static void enumcast(ValueNode *node, const VarRecord &decl) {
+  int32_t v = isfloating(node->type) ? truncdouble(node->value.d) : node->value.l;
+  unsigned code = basecode(decl.type);
+  if (code == DT_TC_CHARENUM || code == DT_TC_SHORTENUM) {
+    bool sign = enumissigned(code, decl.deriv);
+    if (code == DT_TC_CHARENUM) v = sign ? (int8_t)v : (uint8_t)v;
+    else v = sign ? (int16_t)v : (uint16_t)v;
+  }
+  uint32_t n = derivcount(decl.type, decl.deriv);
+  DerivWord *w = nullptr;
+  if (n) {
+    w = (DerivWord *)calloc(n, sizeof(DerivWord));
+    memcpy(w, decl.deriv, n * sizeof(DerivWord));
+  }
+  node->type = code;
+  setderiv(node, w, n);
+  node->value.d = 0;
+  node->value.l = v;
+  node->storage = VS_VALUE;
+}
+
 static void applycast(ValueNode *node, TypeName &tn) {
   unsigned flags = tn.flags;
   int ptrs = tn.ptrs;
-  // C casts to no array type.
-  if (tn.elems) return seterror(XE_SYNTAX);
+  // C casts to a number or a pointer: no structure, union, array or
+  // function is a cast's type.
+  const std::string named = "(" + tn.text + ")";
+  if (tn.elems) return refusecast("(" + tn.text + (tn.ptrs ? " " + std::string(tn.ptrs, '*') : "") + tn.dims + ") is an array type: " + kcastonly);
+  unsigned levels = 0;
   if (flags & TF_TYPEDEF) {
-    unsigned levels = (unsigned)typelevels(&tn.decl);
+    levels = (unsigned)typelevels(&tn.decl);
     flags = typedefflags(tn.decl);
-    if (!flags || ((flags & TF_TAGGED) && !ptrs) || (levels && topstep(tn.decl.type) == 3 && !ptrs)) {
-      seterror(XE_SYNTAX);
-      return;
-    }
-    if (!(flags & TF_TAGGED)) ptrs += (int)levels;
+    if (!ptrs && levels && topstep(tn.decl.type) == 3) return refusecast(named + " is an array type: " + kcastonly);
+    if (!ptrs && levels && topstep(tn.decl.type) == 2) return refusecast(named + " is a function type: " + kcastonly);
+    if (!flags) return refusecast(named + " is a type the debugger does not cast to");
   }
-  if (flags & TF_TAGGED) {
-    if (!ptrs || isfloating(node->type)) {
-      seterror(XE_SYNTAX);
-      return;
-    }
+  if ((flags & TF_TAGGED) && !ptrs && !levels) {
+    if (flags & TF_ENUM) return enumcast(node, tn.decl);
+    return refusecast(named + " is a " + (flags & TF_STRUCT ? "structure" : "union") + " type: " + kcastonly +
+                      " (a pointer: " + named.substr(0, named.size() - 1) + " *))");
+  }
+  if ((flags & TF_TAGGED) || levels) {
+    // The declared type whole: a typedef of a pointer (to a structure, a
+    // function, an array) carries its own levels.
+    if (isfloating(node->type)) return refusecast("a floating value is no address: " + named + " takes an integer");
     uint32_t n = derivcount(tn.decl.type, tn.decl.deriv);
     DerivWord *w = nullptr;
     if (n) {
@@ -1289,6 +1362,7 @@ const char *xerrortext(int error) {
   switch (error) {
     case XE_CALL: return "function calls are not evaluated";
     case XE_BIGCONST: return "integer constant does not fit in 32 bits";
+    case XE_BADCAST: return badcast.c_str();
     case XE_NOTOPERATOR: return notoperator.c_str();
     case XE_NOTYPE:
       text = unknowntag + ": no such type" + typehint;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "command/engine.h"
+#include "command/expr.h"
 #include "command/messages.h"
 #include "command/notify.h"
 #include "command/runstate.h"
@@ -180,8 +181,12 @@ static int32_t primary(void) {
       return executing ? readmemory(addr, size) : 0;
     }
     case '\'': {
-      uint32_t v = 0;   // more than four characters keep the last four
-      for (cur++; *cur && *cur != '\''; cur++) v = v * 256 + (unsigned char)*cur;
+      // C's escapes, as the debugger's expressions read them; each byte is
+      // unsigned, and more than four characters keep the last four.
+      uint32_t v = 0;
+      const char *p = cur + 1;
+      while (*p && *p != '\'') v = v * 256 + cconstchar(&p);
+      cur = p;
       if (*cur) cur++;
       return (int32_t)v;
     }

@@ -14,6 +14,7 @@
 #include "model/target.h"
 #include "model/util.h"
 #include "model/valfmt.h"
+#include "model/values.h"
 
 enum { STRINGROOM = 1280 };
 // The line record kind of a function start.
@@ -241,11 +242,19 @@ static void putone(ValueNode *node, int format) {
     if (TypeDesc *d = typedescof(&v))
       for (const VarRecord *m = d->members; m->name; m++)
         if (m->value == node->value.l) return putfmt(1, "%p", m->name);
+    // One of 4 bytes with no negative value is an unsigned int, as the
+    // program computes with it: 3000000000 is no negative number.
+    if (code == DT_TC_LONGENUM && !enumissigned(type, node->deriv))
+      return putfmt(1, "%ul (unknown enum value)", node->value.u);
     return putfmt(1, "%l (unknown enum value)", node->value.l);
   }
   if (node->storage == VS_REGISTER || node->storage == 18 || node->storage == 19) return putfmt(1, "0x%hl", node->value.u);
   if (node->storage == VS_COUNTER) return putfmt(1, "%ul", node->value.u);
-  // The base type's own format, which follows the display radix.
+  // The base type's own format, which follows the display radix. A bit
+  // field of all 32 bits that is not signed holds an unsigned int: its
+  // value above 0x7fffffff is no negative number.
+  if ((code == DT_TC_INTBITS || code == DT_TC_LONGBITS) && promotedtype(node) != DT_TC_INT)
+    code = code == DT_TC_INTBITS ? DT_TC_UINT : DT_TC_ULONG;
   const char *deffmt = typefmt(typeindex(code), nullptr);
   putnumber(node, *deffmt ? deffmt : "%l");
 }

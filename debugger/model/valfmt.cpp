@@ -265,10 +265,19 @@ static void printbase(const VarRecord *v, uint32_t addr, int cls, int depth) {
           putmsg(t->members[i].name, nullptr);
           return;
         }
+    // One of 4 bytes with no negative value holds an unsigned int.
+    if (code == DT_TC_LONGENUM && !enumissigned(code, own)) return (void)putfmt(1, "%ul", val.u);
     putfmt(1, "%l", val.l);
     return;
   }
-  valfmt(addr, v, typefmt(index, v), v->deriv, cls, index);
+  const char *fmt = typefmt(index, v);
+  // A bit field of all 32 bits that is not signed holds an unsigned int.
+  if ((code == DT_TC_INTBITS || code == DT_TC_LONGBITS) && v->deriv) {
+    uint32_t w = (uint32_t)v->deriv[0];
+    if (dt_bitwidth(w) >= 32 && !dt_bitsigned(w))
+      fmt = typefmt(typeindex(code == DT_TC_INTBITS ? DT_TC_UINT : DT_TC_ULONG), v);
+  }
+  valfmt(addr, v, fmt, v->deriv, cls, index);
 }
 
 static void printlevel(const VarRecord *v, int level, uint32_t addr, int cls, int depth) {

@@ -186,6 +186,24 @@ void getvalue(TgtValue *out, uint32_t where, const DerivWord *deriv, int cls, ui
   }
 }
 
+// A char, short or 1- or 2-byte enumeration kept in a register (or in the
+// save slot of one) fills the whole register, sign- or zero-extended by its
+// type, as the compiled code keeps it and computes with it: a write of its
+// low bytes alone would leave the old upper bits to the program.
+static bool writenarrow(uint32_t where, int cls, int n, uint32_t value, uint32_t type, const DerivWord *deriv) {
+  if (!isregclass(cls) && cls != SC_SAVEDREG) return false;
+  unsigned code = type & 0xFF;
+  bool sign = code == 8 || code == 9 || code == 16 || code == 44 ||
+              ((code == 75 || code == 76) && enumissigned(type, deriv));
+  uint32_t w = n == 1 ? (sign ? (uint32_t)(int32_t)(int8_t)value : value & 0xFF)
+                      : (sign ? (uint32_t)(int32_t)(int16_t)value : value & 0xFFFF);
+  if (cls == SC_SAVEDREG)
+    putlong(where + (uint32_t)n - 4, w);
+  else
+    regwrite((int)where, w);
+  return true;
+}
+
 void putvalue(const TgtValue *v, uint32_t where, uint32_t type, int cls, const DerivWord *deriv) {
   unsigned code = type & 0xFF;
   if (cls == DT_SC_ENUMMEMBER) return;   // a constant has no place
@@ -196,7 +214,7 @@ void putvalue(const TgtValue *v, uint32_t where, uint32_t type, int cls, const D
   switch (code) {
     case 1: {
       if (isregclass(cls) && boolinreg(cls)) {
-        writeunit(where, cls, 1, v->u != 0);
+        regwrite((int)where, v->u != 0);
         return;
       }
       unsigned bit = deriv ? (unsigned)(deriv[0] >> 8 & 7) : 0;
@@ -206,13 +224,13 @@ void putvalue(const TgtValue *v, uint32_t where, uint32_t type, int cls, const D
       return;
     }
     case 8: case 9: case 10: case 75:
-      writeunit(where, cls, 1, v->u);
+      if (!writenarrow(where, cls, 1, v->u, type, deriv)) writeunit(where, cls, 1, v->u);
       return;
     case 11:
       writeunit(where, cls, 1, withfield(readunit(where, cls, 1), v->u, deriv));
       return;
     case 16: case 17: case 44: case 76:
-      writeunit(where, cls, 2, v->u);
+      if (!writenarrow(where, cls, 2, v->u, type, deriv)) writeunit(where, cls, 2, v->u);
       return;
     case 18:
       writeunit(where, cls, 2, withfield(readunit(where, cls, 2), v->u, deriv));
@@ -261,7 +279,7 @@ uint32_t frameplace(const CallFrame *frame, int *cls, uint32_t where, uint32_t t
   // Register n of a variable is r(36 - n).
   uint32_t slot = savedslot(frame, 36 - (int)where);
   if (!slot) return where;
-  *cls = 2;
+  *cls = SC_SAVEDREG;
   // The saved word is big-endian: a char or short held in the register is
   // its last bytes.
   return slot + 4 - regbytes(type);

@@ -16,6 +16,10 @@ union TgtValue {
 
 // Storage classes whose value lives in a register.
 int isregclass(int cls);
+// The class of a register variable of an outer frame whose register a newer
+// frame saved: read in memory at the slot's low bytes, written as the whole
+// saved word (the register it is restored to).
+enum { SC_SAVEDREG = 28 };
 
 // type: the type word (a derived type reads as a pointer); deriv: the
 // variable's derivation data (the bit-field or _Bool word first).
@@ -38,7 +42,7 @@ uint32_t varaddr(const VarRecord *var, CallFrame *frames);
 uint32_t varwhere(const VarRecord *var, CallFrame *frames, int *where);
 // A register place (cls a register class, where its number) of frame's
 // variable of the type: the address in the save slot where a newer frame
-// keeps the register's value for it, with *cls a memory class, or the
+// keeps the register's value for it, with *cls SC_SAVEDREG, or the
 // register itself.
 uint32_t frameplace(const CallFrame *frame, int *cls, uint32_t where, uint32_t type);
 const char *regvarname(int reg, int reg2, int code, int cls);

@@ -315,7 +315,7 @@ TEST_F(ModelExpr, StructuresEnumerationsAndPointers) {
       {"sizeof(struct S), sizeof(s), sizeof(myint)", "    sizeof(struct S) = 8\n"},
       {"(myint)2.5", "    (myint)2.5 = 2\n"},
       {"(myint *)4 + 1", "    (myint *)4 + 1 = 0x8\n"},
-      {"(struct S)1", "error 13"},
+      {"(struct S)1", "error 104"},
       {"(s).nosuch", "error 56"},
       {"e.x", "error 55"},
       {"(e).x", "error 55"},

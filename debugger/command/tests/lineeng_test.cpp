@@ -92,6 +92,11 @@ TEST(EngineProbe, ScriptsPrintExactly) {
        "r3 = 0x10\n#error: unknown register\n#error: incorrect size modifier\n0\n#error: symbol not found\n0\n"
        "#error: unknown command\n"},
       {"k = 1\nk k\nxd k\n", "#error: symbol not found\n0\n"},
+      // Character constants with C's escapes, each byte unsigned; several
+      // characters side by side.
+      {"xd '\\n' + '\\t' * 100\nxd '\\''\nxd '\\\\'\nxd '\\\"'\nxd '\\x41' + '\\101'\nxd '\\377'\nxd '\\0'\n"
+       "xh '\\a\\b\\f\\v'\nxh 'a\\rb'\nxh 'AB'\nxh 'ABCDE'\n",
+       "910\n39\n92\n34\n130\n255\n0\n0x7080c0b\n0x610d62\n0x4142\n0x42434445\n"},
       {"\"%% %c %h %o %q\\n\", 65, 255, 8\n", "% A 0xff 010 %q\n"},
       {"* comment\n! nothing\nj\n", "#error: unknown command\n"},
       // The line editor names a number beyond its field and does nothing.

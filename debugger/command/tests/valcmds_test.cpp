@@ -90,7 +90,9 @@ TEST(ValueCommands, Errors) {
       {"x .a = .b = 1\n", "#error: expression not updatable: .a = .b = 1\n"},
       {"x 1 + \n", "#error: syntax error: 1 +\n"},
       {"x 'A\n", "#error: syntax error: \n"},
-      {"x (const int)1\n", "#error: syntax error: (const int)\n"},
+      // C casts to a qualified type as to the type.
+      {"x (const int)1\n", "    (const int)1 = 1\n"},
+      {"x (const)1\n", "#error: const: no such type (a qualifier names no type: write (const int)): (const)1\n"},
       {"x (int *1\n", "#error: syntax error: (int *1\n"},
       {"x 1.5 << 1, !1.5, &3, *5, 5[1]\n", "#error: illegal operator: 1.5 << 1\n"},
       {"x !1.5\n", "#error: illegal type: !1.5\n"},
