@@ -25,6 +25,7 @@ uint32_t jitspacedrops;
 uint32_t jitblocksmade;
 JitCounts jitcounts;
 JitLines jitlines;
+bool jitspanfree = true;
 
 namespace {
 
@@ -361,17 +362,22 @@ uint8_t jitplainof(uint8_t op) {
 // the translator has none for. Most leave their result in eax (Emit::held).
 bool emitalu(Emit &e, uint8_t op, unsigned a, unsigned b, unsigned c, uint32_t imm) {
   auto into = [&](unsigned i) { e.store(i, RAX), e.held = (int)i; };
-  auto rrr = [&](uint8_t aluop) { e.loada(b), e.alu(aluop, RAX, c), into(a); };
+  // (eax may hold rB's partner already: a commutative op takes it as it is.)
+  auto rrr = [&](uint8_t aluop, bool commutes = false) {
+    if (commutes && e.prev != (int)b && e.prev == (int)c) e.prev = -1, e.alu(aluop, RAX, b);
+    else e.loada(b), e.alu(aluop, RAX, c);
+    into(a);
+  };
   auto rri = [&](Arith ext) {
     e.loada(b);
     if (imm) e.aluimm(ext, RAX, imm);
     into(a);
   };
   switch (op) {
-    case X_ADD: rrr(ADD_FROM); break;
-    case X_AND: rrr(AND_FROM); break;
-    case X_OR: rrr(OR_FROM); break;
-    case X_XOR: rrr(XOR_FROM); break;
+    case X_ADD: rrr(ADD_FROM, true); break;
+    case X_AND: rrr(AND_FROM, true); break;
+    case X_OR: rrr(OR_FROM, true); break;
+    case X_XOR: rrr(XOR_FROM, true); break;
     case X_ADDI: rri(A_ADD); break;
     case X_ORI: rri(A_OR); break;
     case X_XORI: rri(A_XOR); break;
@@ -379,7 +385,12 @@ bool emitalu(Emit &e, uint8_t op, unsigned a, unsigned b, unsigned c, uint32_t i
     case X_SUBF: e.loada(c), e.alu(SUB_FROM, RAX, b), into(a); break;
     case X_ANDC: e.loada(c), e.rr(UNARY, U_NOT, RAX), e.alu(AND_FROM, RAX, b), into(a); break;
     case X_NOR: e.loada(b), e.alu(OR_FROM, RAX, c), e.rr(UNARY, U_NOT, RAX), into(a); break;
-    case X_MULLW: e.loada(b), e.mem2(TWOBYTE, IMUL_FROM, RAX, RDI, (int32_t)(4 * c)), into(a); break;
+    case X_MULLW: {
+      const bool swap = e.prev != (int)b && e.prev == (int)c;
+      if (!swap) e.loada(b);
+      e.prev = -1, e.mem2(TWOBYTE, IMUL_FROM, RAX, RDI, (int32_t)(4 * (swap ? b : c))), into(a);
+      break;
+    }
     case X_MULLI: e.loada(b), e.rr(IMUL_IMM32, RAX, RAX), e.d(imm), into(a); break;
     case X_RLWINM: {
       // A rotate whose mask keeps only the bits rotated in from one side
@@ -516,10 +527,13 @@ void emitmem(Emit &e, const BlockInsn &x, unsigned size, int access, bool indexe
     else if (x.imm) e.aluimm(A_ADD, RAX, x.imm);
   }
   // Out when the access begins in the watched span (SimPlain::plain; r14
-  // holds its start negated, ebp its size).
-  static const uint8_t lea[] = {LEA};
-  e.indexed(lea, 1, RDX, RAX, R14);                                                     // lea edx,[rax+r14]
-  e.rr(CMP_TO, RBP, RDX), ex.jcc(e, CC_B, out);                                        // cmp edx,ebp; jb out
+  // holds its start negated, rbp its size, 2^32 for every address). Code
+  // made while nothing is watched runs only while nothing is (jitspanfree).
+  if (!jitspanfree) {
+    static const uint8_t lea[] = {LEA};
+    e.indexed(lea, 1, RDX, RAX, R14);                                                   // lea edx,[rax+r14]
+    e.rr(CMP_TO, RBP, RDX, true), ex.jcc(e, CC_B, out);                                // cmp rdx,rbp; jb out
+  }
   // Forward jumps within the access: jcc (or jmp without cc) to a place
   // written later (land).
   auto ahead = [&e](int cc) {
@@ -544,15 +558,16 @@ void emitmem(Emit &e, const BlockInsn &x, unsigned size, int access, bool indexe
     e.aluimm(A_CMP, RCX, MEMBLOCKSIZE - size);
   };
   auto directdata = [&] { e.indexeddisp(MOV_FROM, R11, R15, RDX, near(&entry0.data), true); };   // mov r11,[r15+rdx+data]
-  // The block found last first when, as x is translated, the map does not
-  // hold it, such as data beside code (a store's map entry is empty while
-  // the block holds kept code, and a store beside the code runs in place
-  // by the block found last); else the map first. A store whose block
-  // found last is not known takes the block first.
+  // A load takes the block found last first when, as x is translated, the
+  // map does not hold it; else the map first. A store takes the block first
+  // only when it holds kept code (data beside code: a store's map entry is
+  // empty then, and a store beside the code runs in place by the block
+  // found last); a store into data not mapped yet (a walk over new blocks)
+  // finds it in the map by its next run.
   const bool store = access == KEPT_STORE;
   const bool known = x.dblock && x.dtake == keptdatatakes;
   const SimPlainBlock *const entry = known ? &simplainof(x.dblock->addr) : nullptr;
-  const bool last = entry ? (store ? entry->storetag : entry->tag) != x.dblock->addr : store;
+  const bool last = entry && (store ? simcodeblock(x.dblock->addr) : entry->tag != x.dblock->addr);
   uint8_t *direct = nullptr;
   if (!last) directmap(), direct = ahead(CC_BE);   // jbe direct
   // The data block x found last, while the take holds.
@@ -1028,7 +1043,7 @@ void emitentry(Emit &e) {
   e.b(PUSH | (R15 & 7)), e.b(PUSH | (RBP & 7)), e.b(REX_B), e.b(PUSH | (R14 & 7));
   e.rr(MOV_TO, RDI, RBX, true), e.rr(MOV_TO, RSI, RAX, true), e.rr(MOV_TO, RDX, RDI, true);
   e.mem1(MOV_FROM, R14, RBX, (int32_t)offsetof(JitRun, plainlow)), e.rr(UNARY, U_NEG, R14);
-  e.mem1(MOV_FROM, RBP, RBX, (int32_t)offsetof(JitRun, plainsize));
+  e.mem1(MOV_FROM, RBP, RBX, (int32_t)offsetof(JitRun, plainsize), true);
   e.rex(true, 0, R15), e.b(MOV_IMM64 | (R15 & 7)), e.q((uint64_t)(uintptr_t)anchor());
   e.mem1(MOV_FROM, R8, RBX, (int32_t)offsetof(JitRun, n)), e.mem1(MOV_FROM, R13, RBX, (int32_t)offsetof(JitRun, nlimit));
   e.mem1(MOV_FROM, R12, RBX, (int32_t)offsetof(JitRun, clock)), e.mem1(MOV_FROM, RSI, RBX, (int32_t)offsetof(JitRun, uses));
@@ -1208,13 +1223,22 @@ const void *jitmakeline(const KeptBlock &k, const JitLinePlan *plan) {
   return makecode(k, plan);
 }
 
-void jitfor(uint32_t key) {
+void jitspanned(void) {
+  jitspanfree = false;
 #if JIT_HOST
-  if (key == jit.key) return;
-  jit.key = key;
+  if (jit.space) dropall();
+#endif
+}
+
+void jitfor(uint32_t key) {
+  const bool spanfree = simplainrange().size == 0;
+#if JIT_HOST
+  if (key == jit.key && spanfree == jitspanfree) return;
+  jit.key = key, jitspanfree = spanfree;
   if (jit.space) dropall();
 #else
   (void)key;
+  jitspanfree = spanfree;
 #endif
 }
 

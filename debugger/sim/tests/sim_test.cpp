@@ -339,18 +339,27 @@ TEST_F(Sim, AWatchIsJudgedByTheAddress) {
                {"load of it", 0x80AE0008, SIMWATCH_DATA | SIMWATCH_SPAN, 1000, 1004},
                {"store to it", 0x90AE0008, SIMWATCH_DATA | SIMWATCH_SPAN, 1000, 1004},
                {"all watched", 0x60000000, SIMWATCH_DATA, 2000, 2004}};
+  // Each also with the data's block in the host's direct map (an image's
+  // mapping holds it), which the host code reaches first: every access it
+  // watches still calls the host (the blocks it reaches so are not stamped,
+  // so the registers and cycles alone are compared then).
   for (const auto &c : cases)
-    for (uint32_t hot : {1u, 32u}) {
-      auto views = bothways([&] {
-        put(0x1000, {0x398003E8, 0x7D8903A6, 0x806E0000, 0x38630001, 0x906E0004, c.access, 0x4200FFF0, 0});
-        regs[14] = 0x1800, regs[REG_PC - 1] = 0x1000;
-        simmem.watch = c.watch, simmem.spanlow = 0x1808, simmem.spansize = 4;
-        jithot = hot;
-      });
-      EXPECT_EQ(views[1], views[0]) << c.name;
-      EXPECT_GE(hooked, c.hostmin) << c.name << ", translated after " << hot;
-      EXPECT_LE(hooked, c.hostmax) << c.name << ", translated after " << hot;
-    }
+    for (uint32_t hot : {1u, 32u})
+      for (bool mapped : {false, true}) {
+        auto views = bothways([&] {
+          put(0x1000, {0x398003E8, 0x7D8903A6, 0x806E0000, 0x38630001, 0x906E0004, c.access, 0x4200FFF0, 0});
+          regs[14] = 0x1800, regs[REG_PC - 1] = 0x1000;
+          simmem.watch = c.watch, simmem.spanlow = 0x1808, simmem.spansize = 4;
+          if (mapped) simplainput(0x1800, bytes[0x1800 / MEMBLOCKSIZE]);
+          jithot = hot;
+        });
+        const std::string how = std::string(c.name) + ", translated after " + std::to_string(hot) +
+                                (mapped ? ", mapped" : "");
+        if (mapped) views[0].resize(NREGS + 1), views[1].resize(NREGS + 1);
+        EXPECT_EQ(views[1], views[0]) << how;
+        EXPECT_GE(hooked, c.hostmin) << how;
+        EXPECT_LE(hooked, c.hostmax) << how;
+      }
 }
 
 // A span the host comes to watch in the middle of a run, at a data lookup:
