@@ -955,6 +955,20 @@ bool emitend(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int fro
       e.mem1(UNARY8, U_TEST, RDI, byteof(REG_CR - 1, x.b)), e.b((uint8_t)(1u << (x.b & 7)));   // test byte [cr+k],bit
       branch(x.op == X_BTRUE ? CC_E : CC_NE);
       break;
+    case X_BCLR: {
+      // A conditional return (BO: CTR left alone; without link): not taken,
+      // on as a bc goes on; taken, on as a return goes.
+      if (x.c || (x.a & 0x14) != 0x04) return false;
+      emitnote(e, x.op);
+      const unsigned bit = 31 - (x.b & 31);
+      e.mem1(UNARY8, U_TEST, RDI, byteof(REG_CR - 1, bit)), e.b((uint8_t)(1u << (bit & 7)));   // test byte [cr+k],bit
+      branch(x.a & 8 ? CC_NE : CC_E);                                                         // jcc: taken
+      emitway(e, ex, k, x, 1, x.next, start, dsize);
+      Exits::patch(notaken, e.p);
+      e.load(RAX, REG_LR - 1), e.aluimm(A_AND, RAX, ~3u);
+      emitdynway(e, ex, k, x, front, dsize);
+      return true;
+    }
     case X_JUMP:
       if (x.b == REG_CTR - 1) {
         uint8_t *elsewhere;

@@ -670,11 +670,20 @@ std::vector<uint32_t> program(std::mt19937 &rng, uint32_t base = 0x1000) {
     }
   }
   code.push_back(0);   // unknown: the end
-  // Four routines, each a few instructions and blr.
+  // Four routines, each a few instructions and blr, every other returning
+  // early (a compare, then a bclr on one of its bits, set or clear; their
+  // choices of their own, which leave the programs' other words as they were).
   std::vector<uint32_t> starts;
+  std::mt19937 early((uint32_t)code.size());
   for (int k = 0; k < 4; k++) {
     starts.push_back((uint32_t)code.size());
     for (uint32_t i = 1 + pick(6); i--;) code.push_back(plain());
+    if (k % 2) {
+      const uint32_t field = early() % 8;
+      code.push_back(0x2C000000 | field << 23 | (early() % 12) << 16 | early() % 8);                   // cmpwi
+      code.push_back(0x4C000020 | (early() % 2 ? 12 : 4) << 21 | (4 * field + early() % 3) << 16);   // bclr
+      code.push_back(0x38000000 | (3 + early() % 9) << 21 | (early() % 12) << 16 | early() % 0x10000);   // addi
+    }
     code.push_back(0x4E800020);
   }
   for (uint32_t at : calls) code[at] = 0x48000001 | ((4 * (starts[code[at]] - at)) & 0x03FFFFFC);
@@ -965,7 +974,7 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
   // And every op the host code has a translation for went through it.
 #if defined(__x86_64__) && defined(__linux__)
   for (int op = X_EMPTY; op < NBLOCKOPS; op++)
-    if (op != X_BC && op != X_BCLR && op != X_BCCTR && op != X_ON) {
+    if (op != X_BC && op != X_BCCTR && op != X_ON) {
       EXPECT_TRUE(jitranop[op]) << "no program ran block op " << op << " (" << (op < X_GROUP ? names[op] : "") << ") as host code";
     }
   // The host code finds the blocks of table jumps and returns by the
