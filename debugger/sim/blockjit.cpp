@@ -75,7 +75,7 @@ enum : uint8_t {
   BSWAP = 0xC8,  // + register
   // Conditions (the low nibble of jcc, setcc and cmovcc): unsigned below,
   // above or equal, ..., signed less, greater.
-  CC_B = 0x2, CC_AE = 0x3, CC_E = 0x4, CC_NE = 0x5, CC_BE = 0x6, CC_A = 0x7, CC_L = 0xC, CC_G = 0xF,
+  CC_B = 0x2, CC_AE = 0x3, CC_E = 0x4, CC_NE = 0x5, CC_BE = 0x6, CC_A = 0x7, CC_L = 0xC, CC_LE = 0xE, CC_G = 0xF,
 };
 // The extensions (ModRM.reg) of the arithmetic group (ARITH_IMM8,
 // ARITH_IMM32), the shift group (SHIFT_IMM8, SHIFT_CL), the unary group
@@ -681,9 +681,12 @@ void emitlineend(Emit &e, const JitLinePlan &plan, uint32_t extra) {
   counted[-1] = (uint8_t)(e.p - counted);
   if (plan.first.line) emitmoves(e, plan.first, plan.fresh, plan.last);
 }
+// The instructions run are counted down in r13 last, so that the flags tell
+// whether the count's end is near (jle: none left).
 void emitcount(Emit &e, const BlockInsn &x, bool taken, uint32_t dsize) {
-  e.aluimm(A_ADD, R8, x.count), e.aluimm(A_ADD, R12, x.cycles + taken), e.aluimm(A_ADD, RSI, x.uses + dsize);
+  e.aluimm(A_ADD, R12, x.cycles + taken), e.aluimm(A_ADD, RSI, x.uses + dsize);
   if (jit.line) emitlineend(e, *jit.line, x.cycles + taken - x.count);
+  e.rr(ARITH_IMM8, A_SUB, R13, true), e.b(x.count);   // sub r13,count
 }
 
 // Whether block (in reg) has code: its code into code, else out.
@@ -706,7 +709,7 @@ void emitgenof(Emit &e, Exits &ex, int block, int scratch, int out) {
 // rdx, when it is that address's for the runner of block k and the count
 // allows one more run of x; else out (rcx taken).
 void emitblockat(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int out) {
-  e.mem1(LEA, RDX, R8, (int32_t)x.count), e.rr(CMP_TO, R13, RDX), ex.jcc(e, CC_AE, out);   // n after it < nlimit
+  e.rr(ARITH_IMM8, A_CMP, R13, true), e.b(x.count), ex.jcc(e, CC_LE, out);   // cmp r13,count; jle: not left
   // keptblocks[keptslot(pc)]
   e.rr(MOV_TO, RAX, RCX), e.shift(S_SHR, RCX, KEPTSLOT_LOW), e.rr(MOV_TO, RAX, RDX), e.shift(S_SHR, RDX, KEPTSLOT_HIGH);
   e.rr(XOR_TO, RDX, RCX), e.aluimm(A_AND, RCX, NKEPTBLOCKS - 1);
@@ -751,7 +754,7 @@ void emitholds(Emit &e, Exits &ex, const KeptBlock &k, KeptBlock::Way *w, Target
   }
   if (held) Exits::patch(held, e.p);
   emithascode(e, ex, RAX, RCX, out);
-  e.g1(MOV_TO, RCX, &w->code, true), e.g1(MOV_FROM, RAX, &jitepoch), e.g1(MOV_TO, RAX, &w->linked);
+  e.g1(MOV_TO, RCX, &w->code, true), e.g1(MOV_TO, R8, &w->linked);
   e.b(JMP32), e.d(0), Exits::patch(e.p - 4, linked);
 }
 
@@ -821,17 +824,16 @@ void emitway(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, unsigne
   emitcount(e, x, taken, dsize);
   KeptBlock::Way *const w = &k.way[way];
   const int out = ex.add({&k, &x, w, pc, 1});
-  e.rr(CMP_TO, R13, R8);   // cmp r8d,r13d
   if (taken && pc == k.pc) {
-    // Back to its own start (a bdnz or bc loop): jb again while the count
+    // Back to its own start (a bdnz or bc loop): jg again while the count
     // allows. (Its code holds: what could change its page leaves first.)
-    e.b(TWOBYTE), e.b(JCC32 | CC_B), e.d(0), Exits::patch(e.p - 4, start);
+    e.b(TWOBYTE), e.b(JCC32 | CC_G), e.d(0), Exits::patch(e.p - 4, start);
     ex.jmp(e, out);
     return;
   }
-  ex.jcc(e, CC_AE, out);   // jae: the count's end is near
+  ex.jcc(e, CC_LE, out);   // jle: the count's end is near
   const bool across = ((pc ^ k.pc) & ~(uint32_t)(MEMBLOCKSIZE - 1)) != 0;
-  e.g1(MOV_FROM, RAX, &jitepoch), e.g1(CMP_FROM, RAX, &w->linked);
+  e.g1(CMP_FROM, R8, &w->linked);   // cmp r8d,[linked]: linked in this epoch
   e.b(TWOBYTE), e.b(JCC32 | CC_NE);   // jne: not linked
   uint8_t *const unlinked = e.p;
   e.d(0);
@@ -904,8 +906,8 @@ void emitdynway(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int 
   e.mem1(MOV_TO, RAX, RBX, (int32_t)offsetof(JitRun, pc));
   emitcount(e, x, true, dsize);
   const int out = ex.add({&k, &x, w, 0, 2});
-  e.rr(CMP_TO, R13, R8), ex.jcc(e, CC_AE, out);
-  e.g1(MOV_FROM, RAX, &jitepoch), e.g1(CMP_FROM, RAX, &w->linked);
+  ex.jcc(e, CC_LE, out);
+  e.g1(CMP_FROM, R8, &w->linked);
   e.b(TWOBYTE), e.b(JCC32 | CC_NE);   // jne: not linked
   uint8_t *const unlinked = e.p;
   e.d(0);
@@ -1059,12 +1061,16 @@ void emitentry(Emit &e) {
   e.mem1(MOV_FROM, R14, RBX, (int32_t)offsetof(JitRun, plainlow)), e.rr(UNARY, U_NEG, R14);
   e.mem1(MOV_FROM, RBP, RBX, (int32_t)offsetof(JitRun, plainsize), true);
   e.rex(true, 0, R15), e.b(MOV_IMM64 | (R15 & 7)), e.q((uint64_t)(uintptr_t)anchor());
-  e.mem1(MOV_FROM, R8, RBX, (int32_t)offsetof(JitRun, n)), e.mem1(MOV_FROM, R13, RBX, (int32_t)offsetof(JitRun, nlimit));
+  // r13: the instructions left before nlimit (64 bits, none left at 0 or below).
+  e.mem1(MOV_FROM, R13, RBX, (int32_t)offsetof(JitRun, nlimit)), e.mem1(MOV_FROM, RCX, RBX, (int32_t)offsetof(JitRun, n));
+  e.rr(SUB_FROM, R13, RCX, true);   // sub r13,rcx
+  e.g1(MOV_FROM, R8, &jitepoch);
   e.mem1(MOV_FROM, R12, RBX, (int32_t)offsetof(JitRun, clock)), e.mem1(MOV_FROM, RSI, RBX, (int32_t)offsetof(JitRun, uses));
   e.mem1(MOV_FROM, R9, RBX, (int32_t)offsetof(JitRun, take), true);
   e.rr(INCDEC, I_JMP, RAX);   // jmp rax
   jit.back = e.p;
-  e.mem1(MOV_TO, R8, RBX, (int32_t)offsetof(JitRun, n)), e.mem1(MOV_TO, R12, RBX, (int32_t)offsetof(JitRun, clock));
+  e.mem1(MOV_FROM, RCX, RBX, (int32_t)offsetof(JitRun, nlimit)), e.rr(SUB_FROM, RCX, R13);   // (rax: the exit)
+  e.mem1(MOV_TO, RCX, RBX, (int32_t)offsetof(JitRun, n)), e.mem1(MOV_TO, R12, RBX, (int32_t)offsetof(JitRun, clock));
   e.mem1(MOV_TO, RSI, RBX, (int32_t)offsetof(JitRun, uses));
   e.b(REX_B), e.b(POP | (R14 & 7)), e.b(POP | (RBP & 7));
   e.b(REX_B), e.b(POP | (R15 & 7)), e.b(REX_B), e.b(POP | (R13 & 7)), e.b(REX_B), e.b(POP | (R12 & 7));

@@ -25,8 +25,10 @@
 //   rbx       the JitRun                              yes
 //   r15       &simmem: the simulator's state lies     yes
 //             within a 32-bit displacement of it
-//   r8d       the instructions run (JitRun::n)        yes
-//   r13d      the count's limit (JitRun::nlimit)      yes
+//   r8d       jitepoch (a way's link holds when its   yes
+//             linked is this)
+//   r13       the instructions left before nlimit     yes
+//             (JitRun::nlimit less JitRun::n, 64 bits)
 //   r12d      the cycle counter (JitRun::clock)       yes
 //   esi       the use counter (JitRun::uses)          yes
 //   r9        the runner's take (JitRun::take)        yes
