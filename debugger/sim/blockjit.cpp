@@ -267,6 +267,10 @@ struct JitState {
   // block hooks the plan of the block being translated.
   uint32_t key;
   const JitLinePlan *line;
+  // A compare run with the bc after it whose flags that bc takes: the
+  // host's condition for its bit set (else -1) and the field's shift.
+  int cmpcc = -1;
+  unsigned cmpsh;
 };
 JitState jit;
 // The address of code written at p, where it runs.
@@ -307,13 +311,43 @@ void emitca(Emit &e) {
   e.mem1(OR8_TO, RDX, RDI, byteof(REG_XER - 1, 29));
 }
 
+// The CR field at shift sh takes dl (the field's bits in place, the other
+// field of its byte 0).
+void emitcrstore(Emit &e, unsigned sh) {
+  e.mem1(ARITH8_IMM8, A_AND, RDI, byteof(REG_CR - 1, sh)), e.b((uint8_t)~(0xFu << (sh & 7)));   // and byte [cr+k],~field
+  e.mem1(OR8_TO, RDX, RDI, byteof(REG_CR - 1, sh));                                           // or byte [cr+k],dl
+}
+
 // A compare of op (X_CMPW to X_CMPLWI) of entry b with entry c or imm into
-// the CR field at shift sh.
-void emitcompare(Emit &e, unsigned op, unsigned b, unsigned c, uint32_t imm, unsigned sh) {
+// the CR field at shift sh, rB left in eax. The field's bits with XER's SO
+// are made ready before the compare (lea keeps the flags), so that cmov
+// picks them from its flags alone. With bc, a bc on a CR bit after it:
+// when that bit is the compare's LT, GT or EQ, answers the host's condition
+// for the bit set, its flags left for the bc's jcc and the field not
+// stored yet (emitcrstore on each way); else -1, the field stored.
+int emitcompare(Emit &e, unsigned op, unsigned b, unsigned c, uint32_t imm, unsigned sh,
+                const BlockInsn *bc = nullptr) {
+  const unsigned n = sh & 7;
+  const bool sign = op == X_CMPW || op == X_CMPWI;
+  e.mem2(TWOBYTE, MOVZX8, RDX, RDI, byteof(REG_XER - 1, 31)), e.shift(S_SHR, RDX, 7);   // movzx edx,[xer+3]; shr 7
+  if (n) e.shift(S_SHL, RDX, n);
+  e.mem1(LEA, RCX, RDX, (int32_t)(execfast::CR_LT << n));    // lea ecx,[rdx+LT]
+  e.mem1(LEA, R10, RDX, (int32_t)(execfast::CR_GT << n));    // lea r10d,[rdx+GT]
+  e.mem1(LEA, RDX, RDX, (int32_t)(execfast::CR_EQ << n));    // lea edx,[rdx+EQ]
   e.loada(b);
   if (op == X_CMPW || op == X_CMPLW) e.alu(CMP_FROM, RAX, c);
   else e.aluimm(A_CMP, RAX, imm);
-  emitcrfield(e, op == X_CMPW || op == X_CMPWI, sh);
+  e.rr2(TWOBYTE, (uint8_t)(CMOV | (sign ? CC_L : CC_B)), RDX, RCX);
+  e.rr2(TWOBYTE, (uint8_t)(CMOV | (sign ? CC_G : CC_A)), RDX, R10);
+  e.held = (int)b;
+  int cc = -1;
+  if (bc && bc->b - sh < 4 && bc->b != sh) {
+    const unsigned which = 1u << (bc->b - sh);
+    cc = which == execfast::CR_EQ ? CC_E : which == execfast::CR_LT ? (sign ? CC_L : CC_B) : (sign ? CC_G : CC_A);
+  } else {
+    emitcrstore(e, sh);
+  }
+  return cc;
 }
 
 // A carrying add (X_ADDIC to X_SUBFME, ~rA for the subtracting forms) as
@@ -954,6 +988,21 @@ bool emitend(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int fro
       break;
     case X_BTRUE:
     case X_BFALSE:
+      if (jit.cmpcc >= 0) {
+        // The compare's flags: taken when its condition holds (BTRUE) or
+        // not; its field stored on each way.
+        const int cc = jit.cmpcc;
+        jit.cmpcc = -1;
+        e.b(TWOBYTE), e.b((uint8_t)(JCC32 | (x.op == X_BTRUE ? cc : cc ^ 1)));
+        uint8_t *const taken = e.p;
+        e.d(0);
+        emitcrstore(e, jit.cmpsh);
+        emitway(e, ex, k, x, 1, x.next, start, dsize);
+        Exits::patch(taken, e.p);
+        emitcrstore(e, jit.cmpsh);
+        emitway(e, ex, k, x, 0, x.imm, start, dsize);
+        return true;
+      }
       e.mem1(UNARY8, U_TEST, RDI, byteof(REG_CR - 1, x.b)), e.b((uint8_t)(1u << (x.b & 7)));   // test byte [cr+k],bit
       branch(x.op == X_BTRUE ? CC_E : CC_NE);
       break;
@@ -996,6 +1045,7 @@ bool emitend(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int fro
 bool emitblock(Emit &e, const KeptBlock &k, const uint8_t *back, uint8_t *&body) {
   Exits &ex = jit.exits;
   ex.n = 0, ex.full = false;
+  jit.cmpcc = -1;
   uint8_t *const start = e.p;
   // Another block's code going on into this one takes the move reaching its
   // start first (the runner's entry, body, leaves that to the stop).
@@ -1011,8 +1061,10 @@ bool emitblock(Emit &e, const KeptBlock &k, const uint8_t *back, uint8_t *&body)
     e.prev = e.held, e.held = -1;
     e.prevbase = e.heldbase, e.prevoff = e.heldoff, e.heldbase = -1;
     if (op >= X_CMPBTRUE && op < X_CMPBFALSE + 4) {
-      // A compare that runs with the bc after it; the bc ends the block.
-      emitcompare(e, X_CMPW + ((op - X_CMPBTRUE) & 3), x.b, x.c, x.imm, x.a);
+      // A compare that runs with the bc after it; the bc ends the block
+      // (by the compare's flags when it tests one of its bits).
+      jit.cmpcc = emitcompare(e, X_CMPW + ((op - X_CMPBTRUE) & 3), x.b, x.c, x.imm, x.a, &k.insn[i + 1]);
+      jit.cmpsh = x.a;
       jitmadeop[op] = true;
       emitnote(e, op);
       i++;

@@ -578,7 +578,11 @@ std::vector<uint32_t> program(std::mt19937 &rng, uint32_t base = 0x1000) {
     const uint32_t forms[] = {0x2C000000 | pick(8), 0x28000000 | pick(8), 0x7C000000 | src() << 11,
                               0x7C000040 | src() << 11};
     code.push_back(forms[kind] | field << 23 | ra << 16);
-    code.push_back(0x40000000 | (pick(2) ? 12 : 4) << 21 | (4 * field + pick(3)) << 16 | 4 * (skip + 1));
+    // (The bit: the compare's LT, GT, EQ or SO, one time in eight another
+    // field's.)
+    const uint32_t bit = pick(32);
+    code.push_back(0x40000000 | (pick(2) ? 12 : 4) << 21 | (bit < 28 ? 4 * field + bit % 4 : bit) << 16 |
+                   4 * (skip + 1));
     while (skip--) code.push_back(plain());
   };
   // Near a page's end: a load or store as its last word, the next page's
