@@ -271,6 +271,8 @@ struct JitState {
   // host's condition for its bit set (else -1) and the field's shift.
   int cmpcc = -1;
   unsigned cmpsh;
+  // The host's movbe and BMI2 (rorx), asked as the space is made.
+  bool movbe, bmi2;
 };
 JitState jit;
 // The address of code written at p, where it runs.
@@ -586,7 +588,10 @@ void emitmem(Emit &e, const BlockInsn &x, unsigned size, int access, bool indexe
   static_assert(sizeof(SimPlainBlock) == 16, "the direct map's entry");
   const SimPlainBlock &entry0 = simplainmap[0];
   auto directmap = [&] {
-    e.rr(MOV_TO, RAX, RDX), e.shift(S_SHR, RDX, 9 - 4), e.aluimm(A_AND, RDX, (SIMPLAINBLOCKS - 1) << 4);
+    // (rorx copies and shifts at once: the bits it rotates round are masked off.)
+    if (jit.bmi2) e.b(0xC4), e.b(0xE3), e.b(0x7B), e.b(0xF0), e.b(MOD_REG | RDX << 3 | RAX), e.b(9 - 4);   // rorx edx,eax,5
+    else e.rr(MOV_TO, RAX, RDX), e.shift(S_SHR, RDX, 9 - 4);
+    e.aluimm(A_AND, RDX, (SIMPLAINBLOCKS - 1) << 4);
     e.rr(MOV_TO, RAX, RCX);
     e.indexeddisp(SUB_FROM, RCX, R15, RDX, near(access == KEPT_STORE ? &entry0.storetag : &entry0.tag));
     e.aluimm(A_CMP, RCX, MEMBLOCKSIZE - size);
@@ -639,19 +644,27 @@ void emitmem(Emit &e, const BlockInsn &x, unsigned size, int access, bool indexe
   land(found);
   static const uint8_t movzxb[] = {TWOBYTE, MOVZX8}, movzxw[] = {TWOBYTE, MOVZX16}, mov[] = {MOV_FROM},
                        movb[] = {MOV8_TO}, movw[] = {OPSIZE16, MOV_TO}, movd[] = {MOV_TO};
+  // movbe reads and writes big-endian data in one instruction where the host has it.
+  static const uint8_t movbeload[] = {TWOBYTE, 0x38, 0xF0}, movbestore[] = {TWOBYTE, 0x38, 0xF1};
   if (access != KEPT_STORE) {
     if (size == 1) e.indexed(movzxb, 2, RDX, R11, RCX);
-    if (size == 2) {
+    if (size == 2 && jit.movbe) {
+      e.b(OPSIZE16), e.indexed(movbeload, 3, RDX, R11, RCX);                                 // movbe dx,[r11+rcx]
+      e.rr2(TWOBYTE, access == KEPT_LOADSIGNED ? MOVSX16 : MOVZX16, RDX, RDX);
+    } else if (size == 2) {
       e.indexed(movzxw, 2, RDX, R11, RCX), e.b(OPSIZE16), e.shift(S_ROL, RDX, 8);
       if (access == KEPT_LOADSIGNED) e.rr2(TWOBYTE, MOVSX16, RDX, RDX);
     }
-    if (size == 4) e.indexed(mov, 1, RDX, R11, RCX), e.b(TWOBYTE), e.b(BSWAP | (RDX & 7));   // bswap edx
+    if (size == 4 && jit.movbe) e.indexed(movbeload, 3, RDX, R11, RCX);                        // movbe edx,[r11+rcx]
+    else if (size == 4) e.indexed(mov, 1, RDX, R11, RCX), e.b(TWOBYTE), e.b(BSWAP | (RDX & 7));   // bswap edx
     e.store(x.a, RDX);
   } else {
     e.load(RDX, x.a);
     if (size == 1) e.indexed(movb, 1, RDX, R11, RCX);
-    if (size == 2) e.b(OPSIZE16), e.shift(S_ROL, RDX, 8), e.b(OPSIZE16), e.indexed(movw + 1, 1, RDX, R11, RCX);
-    if (size == 4) e.b(TWOBYTE), e.b(BSWAP | (RDX & 7)), e.indexed(movd, 1, RDX, R11, RCX);
+    if (size == 2 && jit.movbe) e.b(OPSIZE16), e.indexed(movbestore, 3, RDX, R11, RCX);     // movbe [r11+rcx],dx
+    else if (size == 2) e.b(OPSIZE16), e.shift(S_ROL, RDX, 8), e.b(OPSIZE16), e.indexed(movw + 1, 1, RDX, R11, RCX);
+    if (size == 4 && jit.movbe) e.indexed(movbestore, 3, RDX, R11, RCX);                     // movbe [r11+rcx],edx
+    else if (size == 4) e.b(TWOBYTE), e.b(BSWAP | (RDX & 7)), e.indexed(movd, 1, RDX, R11, RCX);
   }
   if (update) e.store(x.b, RAX), e.held = x.b;
   else if (!indexed && (access == KEPT_STORE || x.a != x.b)) e.heldbase = x.b, e.heldoff = x.imm;
@@ -1180,6 +1193,8 @@ bool havespace(void) {
     return jit.failed = true, false;
   }
   jit.space = (uint8_t *)w, jit.exec = (const uint8_t *)x;
+  __builtin_cpu_init();
+  jit.movbe = __builtin_cpu_supports("movbe"), jit.bmi2 = __builtin_cpu_supports("bmi2");
   Emit e{jit.space};
   emitentry(e);
   jit.used = jit.entrysize = (size_t)(e.p - jit.space);
