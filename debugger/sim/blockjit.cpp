@@ -125,6 +125,10 @@ struct Emit {
   // the one being translated.
   int heldbase = -1, prevbase = -1;
   uint32_t heldoff = 0, prevoff = 0;
+  // The last store of eax into the register bank (into): its bytes and the
+  // register; the instruction after it may take it back (unstore).
+  uint8_t *storedat = nullptr, *storedend = nullptr;
+  int storedreg = -1;
   void b(uint8_t v) { *p++ = v; }
   void d(uint32_t v) { memcpy(p, &v, 4), p += 4; }
   void q(uint64_t v) { memcpy(p, &v, 8), p += 8; }
@@ -180,6 +184,17 @@ struct Emit {
   // The register bank's entry i into reg, and back.
   void load(int reg, unsigned i) { mem1(MOV_FROM, reg, RDI, (int32_t)(4 * i)); }
   void store(unsigned i, int reg) { mem1(MOV_TO, reg, RDI, (int32_t)(4 * i)); }
+  // Entry i takes eax, the instruction's result (held from then on).
+  void into(unsigned i) {
+    storedat = p, store(i, RAX), storedend = p, storedreg = (int)i;
+    held = (int)i;
+  }
+  // An instruction that writes entry i again, having read it from eax alone
+  // (eax holding it from the instruction before, whose last code stored it),
+  // drops that store: nothing reads the bank or leaves in between.
+  void unstore(unsigned i) {
+    if (storedend == p && storedreg == (int)i && prev == (int)i) p = storedat, storedend = nullptr;
+  }
   // op reg, entry i (op: ADD_FROM, SUB_FROM, AND_FROM, ... CMP_FROM).
   void alu(uint8_t op, int reg, unsigned i) { mem1(op, reg, RDI, (int32_t)(4 * i)); }
   // op reg, imm, the short form where imm fits a byte.
@@ -397,14 +412,24 @@ uint8_t jitplainof(uint8_t op) {
 // The code of an instruction that touches registers alone; false for one
 // the translator has none for. Most leave their result in eax (Emit::held).
 bool emitalu(Emit &e, uint8_t op, unsigned a, unsigned b, unsigned c, uint32_t imm) {
-  auto into = [&](unsigned i) { e.store(i, RAX), e.held = (int)i; };
+  auto into = [&](unsigned i) { e.into(i); };
   // (eax may hold rB's partner already: a commutative op takes it as it is.)
   auto rrr = [&](uint8_t aluop, bool commutes = false) {
-    if (commutes && e.prev != (int)b && e.prev == (int)c) e.prev = -1, e.alu(aluop, RAX, b);
-    else e.loada(b), e.alu(aluop, RAX, c);
+    if (commutes && e.prev != (int)b && e.prev == (int)c) {
+      if (b != a) e.unstore(a);
+      e.prev = -1, e.alu(aluop, RAX, b);
+    } else {
+      if (b == a && c != a) e.unstore(a);
+      e.loada(b), e.alu(aluop, RAX, c);
+    }
     into(a);
   };
+  // (Of an instruction that reads rB alone: rB is rA.)
+  auto overwrites = [&] {
+    if (b == a) e.unstore(a);
+  };
   auto rri = [&](Arith ext) {
+    overwrites();
     e.loada(b);
     if (imm) e.aluimm(ext, RAX, imm);
     into(a);
@@ -418,20 +443,25 @@ bool emitalu(Emit &e, uint8_t op, unsigned a, unsigned b, unsigned c, uint32_t i
     case X_ORI: rri(A_OR); break;
     case X_XORI: rri(A_XOR); break;
     case X_LI: e.mem1(MOV_IMM32, MOV_IMM_EXT, RDI, (int32_t)(4 * a)), e.d(imm); break;
-    case X_SUBF: e.loada(c), e.alu(SUB_FROM, RAX, b), into(a); break;
+    case X_SUBF:
+      if (c == a && b != a) e.unstore(a);
+      e.loada(c), e.alu(SUB_FROM, RAX, b), into(a);
+      break;
     case X_ANDC: e.loada(c), e.rr(UNARY, U_NOT, RAX), e.alu(AND_FROM, RAX, b), into(a); break;
     case X_NOR: e.loada(b), e.alu(OR_FROM, RAX, c), e.rr(UNARY, U_NOT, RAX), into(a); break;
     case X_MULLW: {
       const bool swap = e.prev != (int)b && e.prev == (int)c;
+      if (swap ? b != a && c == a : b == a && c != a) e.unstore(a);
       if (!swap) e.loada(b);
       e.prev = -1, e.mem2(TWOBYTE, IMUL_FROM, RAX, RDI, (int32_t)(4 * (swap ? b : c))), into(a);
       break;
     }
-    case X_MULLI: e.loada(b), e.rr(IMUL_IMM32, RAX, RAX), e.d(imm), into(a); break;
+    case X_MULLI: overwrites(), e.loada(b), e.rr(IMUL_IMM32, RAX, RAX), e.d(imm), into(a); break;
     case X_RLWINM: {
       // A rotate whose mask keeps only the bits rotated in from one side
       // is a shift (slwi, srwi).
       const unsigned n = c & 31;
+      overwrites();
       e.loada(b);
       if (n && imm == ~0u << n) e.shift(S_SHL, RAX, n);
       else if (n && imm == ~0u >> (32 - n)) e.shift(S_SHR, RAX, 32 - n);
@@ -476,9 +506,9 @@ bool emitalu(Emit &e, uint8_t op, unsigned a, unsigned b, unsigned c, uint32_t i
       e.load(RCX, c), e.aluimm(A_AND, RCX, 63), e.loada(b);
       e.rr(SHIFT_CL, op == X_SLW ? S_SHL : S_SHR, RAX, true), into(a);
       break;
-    case X_NEG: e.loada(b), e.rr(UNARY, U_NEG, RAX), into(a); break;
-    case X_EXTSB: e.loada(b), e.rr2(TWOBYTE, MOVSX8, RAX, RAX), into(a); break;
-    case X_EXTSH: e.loada(b), e.rr2(TWOBYTE, MOVSX16, RAX, RAX), into(a); break;
+    case X_NEG: overwrites(), e.loada(b), e.rr(UNARY, U_NEG, RAX), into(a); break;
+    case X_EXTSB: overwrites(), e.loada(b), e.rr2(TWOBYTE, MOVSX8, RAX, RAX), into(a); break;
+    case X_EXTSH: overwrites(), e.loada(b), e.rr2(TWOBYTE, MOVSX16, RAX, RAX), into(a); break;
     case X_DIVW:
     case X_DIVWU: {
       // The dividend itself for a zero divisor (and the most negative word
@@ -974,7 +1004,17 @@ void emitdynway(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int 
 // With jitnoteran, the code of op is followed by a note that it ran:
 // mov byte [jitranop + op],1 (nothing else changes, the flags neither).
 void emitnote(Emit &e, uint8_t op) {
-  if (jitnoteran) e.mem1(MOV8_IMM, MOV_IMM_EXT, R15, near(&jitranop[op])), e.b(1);
+  if (!jitnoteran) return;
+  uint8_t *const at = e.p;
+  e.mem1(MOV8_IMM, MOV_IMM_EXT, R15, near(&jitranop[op])), e.b(1);
+  if (e.storedend == at) {
+    // The note goes before the op's last store, which the next op may take
+    // back (Emit::unstore) as it would without the note.
+    uint8_t store[16];
+    const size_t ns = (size_t)(at - e.storedat), nn = (size_t)(e.p - at);
+    memcpy(store, e.storedat, ns), memmove(e.storedat, at, nn), memcpy(e.storedat + nn, store, ns);
+    e.storedat += nn, e.storedend = e.p;
+  }
 }
 
 bool emitend(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int front, const uint8_t *start,
@@ -1064,7 +1104,7 @@ bool emitblock(Emit &e, const KeptBlock &k, const uint8_t *back, uint8_t *&body)
   // start first (the runner's entry, body, leaves that to the stop).
   if (jit.line && jit.line->start.line) emitmoves(e, jit.line->start, nullptr, jit.line->start);
   body = e.p;
-  e.held = -1, e.heldbase = -1;
+  e.held = -1, e.heldbase = -1, e.storedend = nullptr;
   uint32_t dsize = 0;
   unsigned i = 0;
   for (; i < k.n; i++) {

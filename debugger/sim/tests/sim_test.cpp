@@ -388,6 +388,23 @@ TEST_F(Sim, ASpanWatchedDuringARunSeesEveryStoreAfter) {
   EXPECT_GT(calls[0], 150);
 }
 
+// An instruction that writes again the register the one before it wrote
+// (whose store of it the host code may leave out), reading it from that
+// result alone or from the register bank too (add r3,r3,r3), as one
+// instruction at a time runs them.
+TEST_F(Sim, RegistersWrittenTwiceInARow) {
+  auto views = bothways([] {
+    // li r12,50; mtctr r12; loop: addi r3,r3,7; add r3,r3,r3; mullw r3,r3,r4; rlwinm r3,r3,3,0,31;
+    // addi r4,r4,3; mullw r4,r4,r4; addi r5,r5,1; subf r5,r5,r5; addi r6,r6,9; subf r6,r4,r6;
+    // xor r7,r7,r3; or r7,r3,r7; and r7,r7,r7; neg r7,r7; mulli r7,r7,5; bdnz loop; (unknown)
+    put(0x1000, {0x39800032, 0x7D8903A6, 0x38630007, 0x7C631A14, 0x7C6321D6, 0x5463183E, 0x38840003, 0x7C8421D6,
+                 0x38A50001, 0x7CA52850, 0x38C60009, 0x7CC43050, 0x7CE71A78, 0x7C673B78, 0x7CE73838, 0x7CE700D0,
+                 0x1CE70005, bdnzback(15), 0});
+    regs[REG_PC - 1] = 0x1000, regs[3] = 0x9E3779B9, regs[4] = 5;
+  });
+  EXPECT_EQ(views[1], views[0]);
+}
+
 // rlwinm with the masks of slwi and srwi by every amount, and a rotate
 // with another mask, as one instruction at a time runs them.
 TEST_F(Sim, RotatesAndShiftsByEveryAmount) {
