@@ -75,7 +75,7 @@ enum : uint8_t {
   BSWAP = 0xC8,  // + register
   // Conditions (the low nibble of jcc, setcc and cmovcc): unsigned below,
   // above or equal, ..., signed less, greater.
-  CC_B = 0x2, CC_AE = 0x3, CC_E = 0x4, CC_NE = 0x5, CC_BE = 0x6, CC_A = 0x7, CC_L = 0xC, CC_LE = 0xE, CC_G = 0xF,
+  CC_B = 0x2, CC_AE = 0x3, CC_E = 0x4, CC_NE = 0x5, CC_BE = 0x6, CC_A = 0x7, CC_L = 0xC, CC_GE = 0xD, CC_LE = 0xE, CC_G = 0xF,
 };
 // The extensions (ModRM.reg) of the arithmetic group (ARITH_IMM8,
 // ARITH_IMM32), the shift group (SHIFT_IMM8, SHIFT_CL), the unary group
@@ -288,6 +288,8 @@ struct JitState {
   unsigned cmpsh;
   // The host's movbe and BMI2 (rorx), asked as the space is made.
   bool movbe, bmi2;
+  // The code of the way out of a block's bdnz not taken (emitlaps).
+  uint8_t *notakenat;
 };
 JitState jit;
 // The address of code written at p, where it runs.
@@ -1087,7 +1089,55 @@ bool emitend(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int fro
   }
   emitway(e, ex, k, x, 0, x.imm, start, dsize);
   Exits::patch(notaken, e.p);
+  jit.notakenat = e.p;
   emitway(e, ex, k, x, 1, x.next, start, dsize);
+  return true;
+}
+
+// A loop of register instructions counted down (X_LAPS, CTR left alone by
+// its body) whose laps all fit in the count (CTR times its instructions
+// below what is left: none of its bdnz's ways out would leave) runs them
+// without counting each: the body and its bdnz alone, lap after lap; the
+// counters then take all but the last lap at once, and the code goes on as
+// after the last lap's bdnz not taken (patched at lapjump, the code of that
+// way, jit.notakenat). Else, or when the body has no code, it goes on to
+// the lap counted one at a time that follows (false: nothing written).
+bool emitlaps(Emit &e, const KeptBlock &k, uint8_t *&lapjump) {
+  const BlockInsn &end = k.insn[k.n - 1];
+  for (unsigned i = 0; i + 1 < k.n; i++)
+    if (k.insn[i].op >= X_B || k.insn[i].op == X_MTCTR) return false;
+  uint8_t *const from = e.p;
+  e.load(RAX, REG_CTR - 1), e.rr(TEST_TO, RAX, RAX);   // mov eax,[ctr]; test eax,eax
+  e.b(TWOBYTE), e.b(JCC32 | CC_E);                     // je: 2^32 laps
+  uint8_t *const many = e.p;
+  e.d(0);
+  e.rr(IMUL_IMM32, RCX, RAX, true), e.d(end.count);    // imul rcx,rax,count
+  e.rr(CMP_TO, R13, RCX, true);                        // cmp rcx,r13
+  e.b(TWOBYTE), e.b(JCC32 | CC_GE);                    // jge: not all of them
+  uint8_t *const toomany = e.p;
+  e.d(0);
+  e.b(PUSH | RAX);                                     // the laps, kept on the stack
+  uint8_t *const lap = e.p;
+  e.held = -1, e.heldbase = -1, e.storedend = nullptr;
+  for (unsigned i = 0; i + 1 < k.n; i++) {
+    const BlockInsn &x = k.insn[i];
+    e.prev = e.held, e.held = -1, e.prevbase = -1, e.heldbase = -1;
+    if (!emitalu(e, x.op, x.a, x.b, x.c, x.imm)) {
+      e.p = from;
+      return false;
+    }
+    jitmadeop[x.op] = true;
+    emitnote(e, x.op);
+  }
+  e.mem1(INCDEC, I_DEC, RDI, 4 * (REG_CTR - 1));       // dec dword [ctr]
+  e.b(TWOBYTE), e.b(JCC32 | CC_NE), e.d(0), Exits::patch(e.p - 4, lap);   // jnz lap
+  e.b(POP | RCX), e.rr(INCDEC, I_DEC, RCX, true);      // pop rcx; dec rcx: the laps taken
+  e.rr(IMUL_IMM32, RDX, RCX, true), e.d(end.cycles + 1u), e.rr(ADD_TO, RDX, R12);   // add r12d,laps*(cycles+1)
+  e.rr(IMUL_IMM32, RDX, RCX, true), e.d(end.uses), e.rr(ADD_TO, RDX, RSI);          // add esi,laps*uses
+  e.rr(IMUL_IMM32, RDX, RCX, true), e.d(end.count), e.rr(SUB_FROM, R13, RDX, true);  // sub r13,laps*count
+  e.b(JMP32), lapjump = e.p, e.d(0);
+  Exits::patch(many, e.p), Exits::patch(toomany, e.p);
+  e.held = -1, e.heldbase = -1, e.storedend = nullptr;
   return true;
 }
 
@@ -1105,6 +1155,11 @@ bool emitblock(Emit &e, const KeptBlock &k, const uint8_t *back, uint8_t *&body)
   if (jit.line && jit.line->start.line) emitmoves(e, jit.line->start, nullptr, jit.line->start);
   body = e.p;
   e.held = -1, e.heldbase = -1, e.storedend = nullptr;
+  // A loop of register instructions may run its laps uncounted first; its
+  // laps counted one at a time go round from after that.
+  uint8_t *lapjump = nullptr;
+  const uint8_t *again = start;
+  if (!jit.line && k.n >= 2 && k.insn[k.n - 1].op == X_LAPS && emitlaps(e, k, lapjump)) again = e.p;
   uint32_t dsize = 0;
   unsigned i = 0;
   for (; i < k.n; i++) {
@@ -1147,10 +1202,12 @@ bool emitblock(Emit &e, const KeptBlock &k, const uint8_t *back, uint8_t *&body)
   }
   const BlockInsn &x = k.insn[i];
   const int front = ex.add({&k, &x, nullptr, 0, 0}, dsize);
-  if (emitend(e, ex, k, x, front, start, dsize)) jitmadeop[x.op] = true;
+  jit.notakenat = nullptr;
+  if (emitend(e, ex, k, x, front, again, dsize)) jitmadeop[x.op] = true;
   else if (e.p == body) return false;
   else ex.jmp(e, front);
-  if (ex.full) return false;
+  if (ex.full || (lapjump && !jit.notakenat)) return false;
+  if (lapjump) Exits::patch(lapjump, jit.notakenat);
   ex.write(e, back);
   return true;
 }
