@@ -1095,28 +1095,31 @@ bool emitend(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int fro
 }
 
 // A loop of register instructions counted down (X_LAPS, CTR left alone by
-// its body) whose laps all fit in the count (CTR times its instructions
-// below what is left: none of its bdnz's ways out would leave) runs them
-// without counting each: the body and its bdnz alone, lap after lap; the
-// counters then take all but the last lap at once, and the code goes on as
-// after the last lap's bdnz not taken (patched at lapjump, the code of that
-// way, jit.notakenat). Else, or when the body has no code, it goes on to
-// the lap counted one at a time that follows (false: nothing written).
-bool emitlaps(Emit &e, const KeptBlock &k, uint8_t *&lapjump) {
+// its body) runs as many laps as the count allows without counting each
+// (laps: CTR's, 2^32 for 0, at most those that leave some of the count):
+// the body, its bdnz and a count of the laps in r11 (which no register
+// instruction's code takes), lap after lap; the counters then take the laps
+// at once. When CTR ran out the last lap's bdnz was not taken: the code goes
+// on as after it (patched at lapjump, the code of that way, jit.notakenat);
+// else on to the laps counted one at a time that follow (again). Without
+// laps, or when the body has no code, those run alone (false: nothing
+// written).
+bool emitlaps(Emit &e, const KeptBlock &k, uint8_t *&lapjump, const uint8_t *&again) {
   const BlockInsn &end = k.insn[k.n - 1];
   for (unsigned i = 0; i + 1 < k.n; i++)
     if (k.insn[i].op >= X_B || k.insn[i].op == X_MTCTR) return false;
   uint8_t *const from = e.p;
-  e.load(RAX, REG_CTR - 1), e.rr(TEST_TO, RAX, RAX);   // mov eax,[ctr]; test eax,eax
-  e.b(TWOBYTE), e.b(JCC32 | CC_E);                     // je: 2^32 laps
-  uint8_t *const many = e.p;
+  // rax: the laps the count allows, (r13 - 1) / count; rcx: CTR's.
+  e.mem1(LEA, RAX, R13, -1, true);                                          // lea rax,[r13-1]
+  e.rr(XOR_TO, RDX, RDX), e.rr(MOV_IMM32, MOV_IMM_EXT, RCX), e.d(end.count);
+  e.rr(UNARY, U_DIV, RCX, true);                                            // div rcx
+  e.load(RCX, REG_CTR - 1), e.rr(INCDEC, I_DEC, RCX), e.rr(INCDEC, I_INC, RCX, true);   // 0 is 2^32
+  e.rr(CMP_TO, RCX, RAX, true), e.rr2(TWOBYTE, CMOV | CC_A, RAX, RCX);       // the fewer
+  e.rr(TEST_TO, RAX, RAX, true);
+  e.b(TWOBYTE), e.b(JCC32 | CC_E);                                          // je: none
+  uint8_t *const none = e.p;
   e.d(0);
-  e.rr(IMUL_IMM32, RCX, RAX, true), e.d(end.count);    // imul rcx,rax,count
-  e.rr(CMP_TO, R13, RCX, true);                        // cmp rcx,r13
-  e.b(TWOBYTE), e.b(JCC32 | CC_GE);                    // jge: not all of them
-  uint8_t *const toomany = e.p;
-  e.d(0);
-  e.b(PUSH | RAX);                                     // the laps, kept on the stack
+  e.b(PUSH | RAX), e.rr(MOV_TO, RAX, R11, true);                            // push rax; mov r11,rax
   uint8_t *const lap = e.p;
   e.held = -1, e.heldbase = -1, e.storedend = nullptr;
   for (unsigned i = 0; i + 1 < k.n; i++) {
@@ -1129,14 +1132,26 @@ bool emitlaps(Emit &e, const KeptBlock &k, uint8_t *&lapjump) {
     jitmadeop[x.op] = true;
     emitnote(e, x.op);
   }
-  e.mem1(INCDEC, I_DEC, RDI, 4 * (REG_CTR - 1));       // dec dword [ctr]
-  e.b(TWOBYTE), e.b(JCC32 | CC_NE), e.d(0), Exits::patch(e.p - 4, lap);   // jnz lap
-  e.b(POP | RCX), e.rr(INCDEC, I_DEC, RCX, true);      // pop rcx; dec rcx: the laps taken
-  e.rr(IMUL_IMM32, RDX, RCX, true), e.d(end.cycles + 1u), e.rr(ADD_TO, RDX, R12);   // add r12d,laps*(cycles+1)
-  e.rr(IMUL_IMM32, RDX, RCX, true), e.d(end.uses), e.rr(ADD_TO, RDX, RSI);          // add esi,laps*uses
-  e.rr(IMUL_IMM32, RDX, RCX, true), e.d(end.count), e.rr(SUB_FROM, R13, RDX, true);  // sub r13,laps*count
+  e.mem1(INCDEC, I_DEC, RDI, 4 * (REG_CTR - 1));                            // dec dword [ctr]
+  e.rr(INCDEC, I_DEC, R11, true);                                           // dec r11
+  e.b(TWOBYTE), e.b(JCC32 | CC_NE), e.d(0), Exits::patch(e.p - 4, lap);     // jnz lap
+  e.b(POP | RCX);                                                           // pop rcx: the laps
+  // The laps taken (rcx of them) into the counters.
+  auto taken = [&] {
+    e.rr(IMUL_IMM32, RDX, RCX, true), e.d(end.cycles + 1u), e.rr(ADD_TO, RDX, R12);    // add r12d,laps*(cycles+1)
+    e.rr(IMUL_IMM32, RDX, RCX, true), e.d(end.uses), e.rr(ADD_TO, RDX, RSI);           // add esi,laps*uses
+    e.rr(IMUL_IMM32, RDX, RCX, true), e.d(end.count), e.rr(SUB_FROM, R13, RDX, true);   // sub r13,laps*count
+  };
+  e.mem1(ARITH_IMM8, A_CMP, RDI, 4 * (REG_CTR - 1)), e.b(0);                // cmp dword [ctr],0
+  e.b(TWOBYTE), e.b(JCC32 | CC_NE);                                         // jne: CTR left
+  uint8_t *const more = e.p;
+  e.d(0);
+  e.rr(INCDEC, I_DEC, RCX, true), taken();                                  // the last not taken
   e.b(JMP32), lapjump = e.p, e.d(0);
-  Exits::patch(many, e.p), Exits::patch(toomany, e.p);
+  Exits::patch(more, e.p);
+  taken();
+  Exits::patch(none, e.p);
+  again = e.p;
   e.held = -1, e.heldbase = -1, e.storedend = nullptr;
   return true;
 }
@@ -1159,7 +1174,7 @@ bool emitblock(Emit &e, const KeptBlock &k, const uint8_t *back, uint8_t *&body)
   // laps counted one at a time go round from after that.
   uint8_t *lapjump = nullptr;
   const uint8_t *again = start;
-  if (!jit.line && k.n >= 2 && k.insn[k.n - 1].op == X_LAPS && emitlaps(e, k, lapjump)) again = e.p;
+  if (!jit.line && k.n >= 2 && k.insn[k.n - 1].op == X_LAPS) emitlaps(e, k, lapjump, again);
   uint32_t dsize = 0;
   unsigned i = 0;
   for (; i < k.n; i++) {
