@@ -25,6 +25,7 @@ uint32_t jitspacedrops;
 uint32_t jitblocksmade;
 JitCounts jitcounts;
 JitLines jitlines;
+bool jitspanfree = true;
 
 namespace {
 
@@ -74,7 +75,7 @@ enum : uint8_t {
   BSWAP = 0xC8,  // + register
   // Conditions (the low nibble of jcc, setcc and cmovcc): unsigned below,
   // above or equal, ..., signed less, greater.
-  CC_B = 0x2, CC_AE = 0x3, CC_E = 0x4, CC_NE = 0x5, CC_BE = 0x6, CC_A = 0x7, CC_L = 0xC, CC_G = 0xF,
+  CC_B = 0x2, CC_AE = 0x3, CC_E = 0x4, CC_NE = 0x5, CC_BE = 0x6, CC_A = 0x7, CC_L = 0xC, CC_GE = 0xD, CC_LE = 0xE, CC_G = 0xF,
 };
 // The extensions (ModRM.reg) of the arithmetic group (ARITH_IMM8,
 // ARITH_IMM32), the shift group (SHIFT_IMM8, SHIFT_CL), the unary group
@@ -124,6 +125,10 @@ struct Emit {
   // the one being translated.
   int heldbase = -1, prevbase = -1;
   uint32_t heldoff = 0, prevoff = 0;
+  // The last store of eax into the register bank (into): its bytes and the
+  // register; the instruction after it may take it back (unstore).
+  uint8_t *storedat = nullptr, *storedend = nullptr;
+  int storedreg = -1;
   void b(uint8_t v) { *p++ = v; }
   void d(uint32_t v) { memcpy(p, &v, 4), p += 4; }
   void q(uint64_t v) { memcpy(p, &v, 8), p += 8; }
@@ -179,6 +184,17 @@ struct Emit {
   // The register bank's entry i into reg, and back.
   void load(int reg, unsigned i) { mem1(MOV_FROM, reg, RDI, (int32_t)(4 * i)); }
   void store(unsigned i, int reg) { mem1(MOV_TO, reg, RDI, (int32_t)(4 * i)); }
+  // Entry i takes eax, the instruction's result (held from then on).
+  void into(unsigned i) {
+    storedat = p, store(i, RAX), storedend = p, storedreg = (int)i;
+    held = (int)i;
+  }
+  // An instruction that writes entry i again, having read it from eax alone
+  // (eax holding it from the instruction before, whose last code stored it),
+  // drops that store: nothing reads the bank or leaves in between.
+  void unstore(unsigned i) {
+    if (storedend == p && storedreg == (int)i && prev == (int)i) p = storedat, storedend = nullptr;
+  }
   // op reg, entry i (op: ADD_FROM, SUB_FROM, AND_FROM, ... CMP_FROM).
   void alu(uint8_t op, int reg, unsigned i) { mem1(op, reg, RDI, (int32_t)(4 * i)); }
   // op reg, imm, the short form where imm fits a byte.
@@ -266,6 +282,14 @@ struct JitState {
   // block hooks the plan of the block being translated.
   uint32_t key;
   const JitLinePlan *line;
+  // A compare run with the bc after it whose flags that bc takes: the
+  // host's condition for its bit set (else -1) and the field's shift.
+  int cmpcc = -1;
+  unsigned cmpsh;
+  // The host's movbe and BMI2 (rorx), asked as the space is made.
+  bool movbe, bmi2;
+  // The code of the way out of a block's bdnz not taken (emitlaps).
+  uint8_t *notakenat;
 };
 JitState jit;
 // The address of code written at p, where it runs.
@@ -306,13 +330,43 @@ void emitca(Emit &e) {
   e.mem1(OR8_TO, RDX, RDI, byteof(REG_XER - 1, 29));
 }
 
+// The CR field at shift sh takes dl (the field's bits in place, the other
+// field of its byte 0).
+void emitcrstore(Emit &e, unsigned sh) {
+  e.mem1(ARITH8_IMM8, A_AND, RDI, byteof(REG_CR - 1, sh)), e.b((uint8_t)~(0xFu << (sh & 7)));   // and byte [cr+k],~field
+  e.mem1(OR8_TO, RDX, RDI, byteof(REG_CR - 1, sh));                                           // or byte [cr+k],dl
+}
+
 // A compare of op (X_CMPW to X_CMPLWI) of entry b with entry c or imm into
-// the CR field at shift sh.
-void emitcompare(Emit &e, unsigned op, unsigned b, unsigned c, uint32_t imm, unsigned sh) {
+// the CR field at shift sh, rB left in eax. The field's bits with XER's SO
+// are made ready before the compare (lea keeps the flags), so that cmov
+// picks them from its flags alone. With bc, a bc on a CR bit after it:
+// when that bit is the compare's LT, GT or EQ, answers the host's condition
+// for the bit set, its flags left for the bc's jcc and the field not
+// stored yet (emitcrstore on each way); else -1, the field stored.
+int emitcompare(Emit &e, unsigned op, unsigned b, unsigned c, uint32_t imm, unsigned sh,
+                const BlockInsn *bc = nullptr) {
+  const unsigned n = sh & 7;
+  const bool sign = op == X_CMPW || op == X_CMPWI;
+  e.mem2(TWOBYTE, MOVZX8, RDX, RDI, byteof(REG_XER - 1, 31)), e.shift(S_SHR, RDX, 7);   // movzx edx,[xer+3]; shr 7
+  if (n) e.shift(S_SHL, RDX, n);
+  e.mem1(LEA, RCX, RDX, (int32_t)(execfast::CR_LT << n));    // lea ecx,[rdx+LT]
+  e.mem1(LEA, R10, RDX, (int32_t)(execfast::CR_GT << n));    // lea r10d,[rdx+GT]
+  e.mem1(LEA, RDX, RDX, (int32_t)(execfast::CR_EQ << n));    // lea edx,[rdx+EQ]
   e.loada(b);
   if (op == X_CMPW || op == X_CMPLW) e.alu(CMP_FROM, RAX, c);
   else e.aluimm(A_CMP, RAX, imm);
-  emitcrfield(e, op == X_CMPW || op == X_CMPWI, sh);
+  e.rr2(TWOBYTE, (uint8_t)(CMOV | (sign ? CC_L : CC_B)), RDX, RCX);
+  e.rr2(TWOBYTE, (uint8_t)(CMOV | (sign ? CC_G : CC_A)), RDX, R10);
+  e.held = (int)b;
+  int cc = -1;
+  if (bc && bc->b - sh < 4 && bc->b != sh) {
+    const unsigned which = 1u << (bc->b - sh);
+    cc = which == execfast::CR_EQ ? CC_E : which == execfast::CR_LT ? (sign ? CC_L : CC_B) : (sign ? CC_G : CC_A);
+  } else {
+    emitcrstore(e, sh);
+  }
+  return cc;
 }
 
 // A carrying add (X_ADDIC to X_SUBFME, ~rA for the subtracting forms) as
@@ -360,31 +414,56 @@ uint8_t jitplainof(uint8_t op) {
 // The code of an instruction that touches registers alone; false for one
 // the translator has none for. Most leave their result in eax (Emit::held).
 bool emitalu(Emit &e, uint8_t op, unsigned a, unsigned b, unsigned c, uint32_t imm) {
-  auto into = [&](unsigned i) { e.store(i, RAX), e.held = (int)i; };
-  auto rrr = [&](uint8_t aluop) { e.loada(b), e.alu(aluop, RAX, c), into(a); };
+  auto into = [&](unsigned i) { e.into(i); };
+  // (eax may hold rB's partner already: a commutative op takes it as it is.)
+  auto rrr = [&](uint8_t aluop, bool commutes = false) {
+    if (commutes && e.prev != (int)b && e.prev == (int)c) {
+      if (b != a) e.unstore(a);
+      e.prev = -1, e.alu(aluop, RAX, b);
+    } else {
+      if (b == a && c != a) e.unstore(a);
+      e.loada(b), e.alu(aluop, RAX, c);
+    }
+    into(a);
+  };
+  // (Of an instruction that reads rB alone: rB is rA.)
+  auto overwrites = [&] {
+    if (b == a) e.unstore(a);
+  };
   auto rri = [&](Arith ext) {
+    overwrites();
     e.loada(b);
     if (imm) e.aluimm(ext, RAX, imm);
     into(a);
   };
   switch (op) {
-    case X_ADD: rrr(ADD_FROM); break;
-    case X_AND: rrr(AND_FROM); break;
-    case X_OR: rrr(OR_FROM); break;
-    case X_XOR: rrr(XOR_FROM); break;
+    case X_ADD: rrr(ADD_FROM, true); break;
+    case X_AND: rrr(AND_FROM, true); break;
+    case X_OR: rrr(OR_FROM, true); break;
+    case X_XOR: rrr(XOR_FROM, true); break;
     case X_ADDI: rri(A_ADD); break;
     case X_ORI: rri(A_OR); break;
     case X_XORI: rri(A_XOR); break;
     case X_LI: e.mem1(MOV_IMM32, MOV_IMM_EXT, RDI, (int32_t)(4 * a)), e.d(imm); break;
-    case X_SUBF: e.loada(c), e.alu(SUB_FROM, RAX, b), into(a); break;
+    case X_SUBF:
+      if (c == a && b != a) e.unstore(a);
+      e.loada(c), e.alu(SUB_FROM, RAX, b), into(a);
+      break;
     case X_ANDC: e.loada(c), e.rr(UNARY, U_NOT, RAX), e.alu(AND_FROM, RAX, b), into(a); break;
     case X_NOR: e.loada(b), e.alu(OR_FROM, RAX, c), e.rr(UNARY, U_NOT, RAX), into(a); break;
-    case X_MULLW: e.loada(b), e.mem2(TWOBYTE, IMUL_FROM, RAX, RDI, (int32_t)(4 * c)), into(a); break;
-    case X_MULLI: e.loada(b), e.rr(IMUL_IMM32, RAX, RAX), e.d(imm), into(a); break;
+    case X_MULLW: {
+      const bool swap = e.prev != (int)b && e.prev == (int)c;
+      if (swap ? b != a && c == a : b == a && c != a) e.unstore(a);
+      if (!swap) e.loada(b);
+      e.prev = -1, e.mem2(TWOBYTE, IMUL_FROM, RAX, RDI, (int32_t)(4 * (swap ? b : c))), into(a);
+      break;
+    }
+    case X_MULLI: overwrites(), e.loada(b), e.rr(IMUL_IMM32, RAX, RAX), e.d(imm), into(a); break;
     case X_RLWINM: {
       // A rotate whose mask keeps only the bits rotated in from one side
       // is a shift (slwi, srwi).
       const unsigned n = c & 31;
+      overwrites();
       e.loada(b);
       if (n && imm == ~0u << n) e.shift(S_SHL, RAX, n);
       else if (n && imm == ~0u >> (32 - n)) e.shift(S_SHR, RAX, 32 - n);
@@ -429,9 +508,9 @@ bool emitalu(Emit &e, uint8_t op, unsigned a, unsigned b, unsigned c, uint32_t i
       e.load(RCX, c), e.aluimm(A_AND, RCX, 63), e.loada(b);
       e.rr(SHIFT_CL, op == X_SLW ? S_SHL : S_SHR, RAX, true), into(a);
       break;
-    case X_NEG: e.loada(b), e.rr(UNARY, U_NEG, RAX), into(a); break;
-    case X_EXTSB: e.loada(b), e.rr2(TWOBYTE, MOVSX8, RAX, RAX), into(a); break;
-    case X_EXTSH: e.loada(b), e.rr2(TWOBYTE, MOVSX16, RAX, RAX), into(a); break;
+    case X_NEG: overwrites(), e.loada(b), e.rr(UNARY, U_NEG, RAX), into(a); break;
+    case X_EXTSB: overwrites(), e.loada(b), e.rr2(TWOBYTE, MOVSX8, RAX, RAX), into(a); break;
+    case X_EXTSH: overwrites(), e.loada(b), e.rr2(TWOBYTE, MOVSX16, RAX, RAX), into(a); break;
     case X_DIVW:
     case X_DIVWU: {
       // The dividend itself for a zero divisor (and the most negative word
@@ -516,10 +595,13 @@ void emitmem(Emit &e, const BlockInsn &x, unsigned size, int access, bool indexe
     else if (x.imm) e.aluimm(A_ADD, RAX, x.imm);
   }
   // Out when the access begins in the watched span (SimPlain::plain; r14
-  // holds its start negated, ebp its size).
-  static const uint8_t lea[] = {LEA};
-  e.indexed(lea, 1, RDX, RAX, R14);                                                     // lea edx,[rax+r14]
-  e.rr(CMP_TO, RBP, RDX), ex.jcc(e, CC_B, out);                                        // cmp edx,ebp; jb out
+  // holds its start negated, rbp its size, 2^32 for every address). Code
+  // made while nothing is watched runs only while nothing is (jitspanfree).
+  if (!jitspanfree) {
+    static const uint8_t lea[] = {LEA};
+    e.indexed(lea, 1, RDX, RAX, R14);                                                   // lea edx,[rax+r14]
+    e.rr(CMP_TO, RBP, RDX, true), ex.jcc(e, CC_B, out);                                // cmp rdx,rbp; jb out
+  }
   // Forward jumps within the access: jcc (or jmp without cc) to a place
   // written later (land).
   auto ahead = [&e](int cc) {
@@ -538,21 +620,25 @@ void emitmem(Emit &e, const BlockInsn &x, unsigned size, int access, bool indexe
   static_assert(sizeof(SimPlainBlock) == 16, "the direct map's entry");
   const SimPlainBlock &entry0 = simplainmap[0];
   auto directmap = [&] {
-    e.rr(MOV_TO, RAX, RDX), e.shift(S_SHR, RDX, 9 - 4), e.aluimm(A_AND, RDX, (SIMPLAINBLOCKS - 1) << 4);
+    // (rorx copies and shifts at once: the bits it rotates round are masked off.)
+    if (jit.bmi2) e.b(0xC4), e.b(0xE3), e.b(0x7B), e.b(0xF0), e.b(MOD_REG | RDX << 3 | RAX), e.b(9 - 4);   // rorx edx,eax,5
+    else e.rr(MOV_TO, RAX, RDX), e.shift(S_SHR, RDX, 9 - 4);
+    e.aluimm(A_AND, RDX, (SIMPLAINBLOCKS - 1) << 4);
     e.rr(MOV_TO, RAX, RCX);
     e.indexeddisp(SUB_FROM, RCX, R15, RDX, near(access == KEPT_STORE ? &entry0.storetag : &entry0.tag));
     e.aluimm(A_CMP, RCX, MEMBLOCKSIZE - size);
   };
   auto directdata = [&] { e.indexeddisp(MOV_FROM, R11, R15, RDX, near(&entry0.data), true); };   // mov r11,[r15+rdx+data]
-  // The block found last first when, as x is translated, the map does not
-  // hold it, such as data beside code (a store's map entry is empty while
-  // the block holds kept code, and a store beside the code runs in place
-  // by the block found last); else the map first. A store whose block
-  // found last is not known takes the block first.
+  // A load takes the block found last first when, as x is translated, the
+  // map does not hold it; else the map first. A store takes the block first
+  // only when it holds kept code (data beside code: a store's map entry is
+  // empty then, and a store beside the code runs in place by the block
+  // found last); a store into data not mapped yet (a walk over new blocks)
+  // finds it in the map by its next run.
   const bool store = access == KEPT_STORE;
   const bool known = x.dblock && x.dtake == keptdatatakes;
   const SimPlainBlock *const entry = known ? &simplainof(x.dblock->addr) : nullptr;
-  const bool last = entry ? (store ? entry->storetag : entry->tag) != x.dblock->addr : store;
+  const bool last = entry && (store ? simcodeblock(x.dblock->addr) : entry->tag != x.dblock->addr);
   uint8_t *direct = nullptr;
   if (!last) directmap(), direct = ahead(CC_BE);   // jbe direct
   // The data block x found last, while the take holds.
@@ -590,19 +676,27 @@ void emitmem(Emit &e, const BlockInsn &x, unsigned size, int access, bool indexe
   land(found);
   static const uint8_t movzxb[] = {TWOBYTE, MOVZX8}, movzxw[] = {TWOBYTE, MOVZX16}, mov[] = {MOV_FROM},
                        movb[] = {MOV8_TO}, movw[] = {OPSIZE16, MOV_TO}, movd[] = {MOV_TO};
+  // movbe reads and writes big-endian data in one instruction where the host has it.
+  static const uint8_t movbeload[] = {TWOBYTE, 0x38, 0xF0}, movbestore[] = {TWOBYTE, 0x38, 0xF1};
   if (access != KEPT_STORE) {
     if (size == 1) e.indexed(movzxb, 2, RDX, R11, RCX);
-    if (size == 2) {
+    if (size == 2 && jit.movbe) {
+      e.b(OPSIZE16), e.indexed(movbeload, 3, RDX, R11, RCX);                                 // movbe dx,[r11+rcx]
+      e.rr2(TWOBYTE, access == KEPT_LOADSIGNED ? MOVSX16 : MOVZX16, RDX, RDX);
+    } else if (size == 2) {
       e.indexed(movzxw, 2, RDX, R11, RCX), e.b(OPSIZE16), e.shift(S_ROL, RDX, 8);
       if (access == KEPT_LOADSIGNED) e.rr2(TWOBYTE, MOVSX16, RDX, RDX);
     }
-    if (size == 4) e.indexed(mov, 1, RDX, R11, RCX), e.b(TWOBYTE), e.b(BSWAP | (RDX & 7));   // bswap edx
+    if (size == 4 && jit.movbe) e.indexed(movbeload, 3, RDX, R11, RCX);                        // movbe edx,[r11+rcx]
+    else if (size == 4) e.indexed(mov, 1, RDX, R11, RCX), e.b(TWOBYTE), e.b(BSWAP | (RDX & 7));   // bswap edx
     e.store(x.a, RDX);
   } else {
     e.load(RDX, x.a);
     if (size == 1) e.indexed(movb, 1, RDX, R11, RCX);
-    if (size == 2) e.b(OPSIZE16), e.shift(S_ROL, RDX, 8), e.b(OPSIZE16), e.indexed(movw + 1, 1, RDX, R11, RCX);
-    if (size == 4) e.b(TWOBYTE), e.b(BSWAP | (RDX & 7)), e.indexed(movd, 1, RDX, R11, RCX);
+    if (size == 2 && jit.movbe) e.b(OPSIZE16), e.indexed(movbestore, 3, RDX, R11, RCX);     // movbe [r11+rcx],dx
+    else if (size == 2) e.b(OPSIZE16), e.shift(S_ROL, RDX, 8), e.b(OPSIZE16), e.indexed(movw + 1, 1, RDX, R11, RCX);
+    if (size == 4 && jit.movbe) e.indexed(movbestore, 3, RDX, R11, RCX);                     // movbe [r11+rcx],edx
+    else if (size == 4) e.b(TWOBYTE), e.b(BSWAP | (RDX & 7)), e.indexed(movd, 1, RDX, R11, RCX);
   }
   if (update) e.store(x.b, RAX), e.held = x.b;
   else if (!indexed && (access == KEPT_STORE || x.a != x.b)) e.heldbase = x.b, e.heldoff = x.imm;
@@ -666,9 +760,12 @@ void emitlineend(Emit &e, const JitLinePlan &plan, uint32_t extra) {
   counted[-1] = (uint8_t)(e.p - counted);
   if (plan.first.line) emitmoves(e, plan.first, plan.fresh, plan.last);
 }
+// The instructions run are counted down in r13 last, so that the flags tell
+// whether the count's end is near (jle: none left).
 void emitcount(Emit &e, const BlockInsn &x, bool taken, uint32_t dsize) {
-  e.aluimm(A_ADD, R8, x.count), e.aluimm(A_ADD, R12, x.cycles + taken), e.aluimm(A_ADD, RSI, x.uses + dsize);
+  e.aluimm(A_ADD, R12, x.cycles + taken), e.aluimm(A_ADD, RSI, x.uses + dsize);
   if (jit.line) emitlineend(e, *jit.line, x.cycles + taken - x.count);
+  e.rr(ARITH_IMM8, A_SUB, R13, true), e.b(x.count);   // sub r13,count
 }
 
 // Whether block (in reg) has code: its code into code, else out.
@@ -691,7 +788,7 @@ void emitgenof(Emit &e, Exits &ex, int block, int scratch, int out) {
 // rdx, when it is that address's for the runner of block k and the count
 // allows one more run of x; else out (rcx taken).
 void emitblockat(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int out) {
-  e.mem1(LEA, RDX, R8, (int32_t)x.count), e.rr(CMP_TO, R13, RDX), ex.jcc(e, CC_AE, out);   // n after it < nlimit
+  e.rr(ARITH_IMM8, A_CMP, R13, true), e.b(x.count), ex.jcc(e, CC_LE, out);   // cmp r13,count; jle: not left
   // keptblocks[keptslot(pc)]
   e.rr(MOV_TO, RAX, RCX), e.shift(S_SHR, RCX, KEPTSLOT_LOW), e.rr(MOV_TO, RAX, RDX), e.shift(S_SHR, RDX, KEPTSLOT_HIGH);
   e.rr(XOR_TO, RDX, RCX), e.aluimm(A_AND, RCX, NKEPTBLOCKS - 1);
@@ -736,7 +833,7 @@ void emitholds(Emit &e, Exits &ex, const KeptBlock &k, KeptBlock::Way *w, Target
   }
   if (held) Exits::patch(held, e.p);
   emithascode(e, ex, RAX, RCX, out);
-  e.g1(MOV_TO, RCX, &w->code, true), e.g1(MOV_FROM, RAX, &jitepoch), e.g1(MOV_TO, RAX, &w->linked);
+  e.g1(MOV_TO, RCX, &w->code, true), e.g1(MOV_TO, R8, &w->linked);
   e.b(JMP32), e.d(0), Exits::patch(e.p - 4, linked);
 }
 
@@ -806,17 +903,16 @@ void emitway(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, unsigne
   emitcount(e, x, taken, dsize);
   KeptBlock::Way *const w = &k.way[way];
   const int out = ex.add({&k, &x, w, pc, 1});
-  e.rr(CMP_TO, R13, R8);   // cmp r8d,r13d
   if (taken && pc == k.pc) {
-    // Back to its own start (a bdnz or bc loop): jb again while the count
+    // Back to its own start (a bdnz or bc loop): jg again while the count
     // allows. (Its code holds: what could change its page leaves first.)
-    e.b(TWOBYTE), e.b(JCC32 | CC_B), e.d(0), Exits::patch(e.p - 4, start);
+    e.b(TWOBYTE), e.b(JCC32 | CC_G), e.d(0), Exits::patch(e.p - 4, start);
     ex.jmp(e, out);
     return;
   }
-  ex.jcc(e, CC_AE, out);   // jae: the count's end is near
+  ex.jcc(e, CC_LE, out);   // jle: the count's end is near
   const bool across = ((pc ^ k.pc) & ~(uint32_t)(MEMBLOCKSIZE - 1)) != 0;
-  e.g1(MOV_FROM, RAX, &jitepoch), e.g1(CMP_FROM, RAX, &w->linked);
+  e.g1(CMP_FROM, R8, &w->linked);   // cmp r8d,[linked]: linked in this epoch
   e.b(TWOBYTE), e.b(JCC32 | CC_NE);   // jne: not linked
   uint8_t *const unlinked = e.p;
   e.d(0);
@@ -889,8 +985,8 @@ void emitdynway(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int 
   e.mem1(MOV_TO, RAX, RBX, (int32_t)offsetof(JitRun, pc));
   emitcount(e, x, true, dsize);
   const int out = ex.add({&k, &x, w, 0, 2});
-  e.rr(CMP_TO, R13, R8), ex.jcc(e, CC_AE, out);
-  e.g1(MOV_FROM, RAX, &jitepoch), e.g1(CMP_FROM, RAX, &w->linked);
+  ex.jcc(e, CC_LE, out);
+  e.g1(CMP_FROM, R8, &w->linked);
   e.b(TWOBYTE), e.b(JCC32 | CC_NE);   // jne: not linked
   uint8_t *const unlinked = e.p;
   e.d(0);
@@ -910,7 +1006,17 @@ void emitdynway(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int 
 // With jitnoteran, the code of op is followed by a note that it ran:
 // mov byte [jitranop + op],1 (nothing else changes, the flags neither).
 void emitnote(Emit &e, uint8_t op) {
-  if (jitnoteran) e.mem1(MOV8_IMM, MOV_IMM_EXT, R15, near(&jitranop[op])), e.b(1);
+  if (!jitnoteran) return;
+  uint8_t *const at = e.p;
+  e.mem1(MOV8_IMM, MOV_IMM_EXT, R15, near(&jitranop[op])), e.b(1);
+  if (e.storedend == at) {
+    // The note goes before the op's last store, which the next op may take
+    // back (Emit::unstore) as it would without the note.
+    uint8_t store[16];
+    const size_t ns = (size_t)(at - e.storedat), nn = (size_t)(e.p - at);
+    memcpy(store, e.storedat, ns), memmove(e.storedat, at, nn), memcpy(e.storedat + nn, store, ns);
+    e.storedat += nn, e.storedend = e.p;
+  }
 }
 
 bool emitend(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int front, const uint8_t *start,
@@ -937,9 +1043,38 @@ bool emitend(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int fro
       break;
     case X_BTRUE:
     case X_BFALSE:
+      if (jit.cmpcc >= 0) {
+        // The compare's flags: taken when its condition holds (BTRUE) or
+        // not; its field stored on each way.
+        const int cc = jit.cmpcc;
+        jit.cmpcc = -1;
+        e.b(TWOBYTE), e.b((uint8_t)(JCC32 | (x.op == X_BTRUE ? cc : cc ^ 1)));
+        uint8_t *const taken = e.p;
+        e.d(0);
+        emitcrstore(e, jit.cmpsh);
+        emitway(e, ex, k, x, 1, x.next, start, dsize);
+        Exits::patch(taken, e.p);
+        emitcrstore(e, jit.cmpsh);
+        emitway(e, ex, k, x, 0, x.imm, start, dsize);
+        return true;
+      }
       e.mem1(UNARY8, U_TEST, RDI, byteof(REG_CR - 1, x.b)), e.b((uint8_t)(1u << (x.b & 7)));   // test byte [cr+k],bit
       branch(x.op == X_BTRUE ? CC_E : CC_NE);
       break;
+    case X_BCLR: {
+      // A conditional return (BO: CTR left alone; without link): not taken,
+      // on as a bc goes on; taken, on as a return goes.
+      if (x.c || (x.a & 0x14) != 0x04) return false;
+      emitnote(e, x.op);
+      const unsigned bit = 31 - (x.b & 31);
+      e.mem1(UNARY8, U_TEST, RDI, byteof(REG_CR - 1, bit)), e.b((uint8_t)(1u << (bit & 7)));   // test byte [cr+k],bit
+      branch(x.a & 8 ? CC_NE : CC_E);                                                         // jcc: taken
+      emitway(e, ex, k, x, 1, x.next, start, dsize);
+      Exits::patch(notaken, e.p);
+      e.load(RAX, REG_LR - 1), e.aluimm(A_AND, RAX, ~3u);
+      emitdynway(e, ex, k, x, front, dsize);
+      return true;
+    }
     case X_JUMP:
       if (x.b == REG_CTR - 1) {
         uint8_t *elsewhere;
@@ -954,7 +1089,70 @@ bool emitend(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int fro
   }
   emitway(e, ex, k, x, 0, x.imm, start, dsize);
   Exits::patch(notaken, e.p);
+  jit.notakenat = e.p;
   emitway(e, ex, k, x, 1, x.next, start, dsize);
+  return true;
+}
+
+// A loop of register instructions counted down (X_LAPS, CTR left alone by
+// its body) runs as many laps as the count allows without counting each
+// (laps: CTR's, 2^32 for 0, at most those that leave some of the count):
+// the body, its bdnz and a count of the laps in r11 (which no register
+// instruction's code takes), lap after lap; the counters then take the laps
+// at once. When CTR ran out the last lap's bdnz was not taken: the code goes
+// on as after it (patched at lapjump, the code of that way, jit.notakenat);
+// else on to the laps counted one at a time that follow (again). Without
+// laps, or when the body has no code, those run alone (false: nothing
+// written).
+bool emitlaps(Emit &e, const KeptBlock &k, uint8_t *&lapjump, const uint8_t *&again) {
+  const BlockInsn &end = k.insn[k.n - 1];
+  for (unsigned i = 0; i + 1 < k.n; i++)
+    if (k.insn[i].op >= X_B || k.insn[i].op == X_MTCTR) return false;
+  uint8_t *const from = e.p;
+  // rax: the laps the count allows, (r13 - 1) / count; rcx: CTR's.
+  e.mem1(LEA, RAX, R13, -1, true);                                          // lea rax,[r13-1]
+  e.rr(XOR_TO, RDX, RDX), e.rr(MOV_IMM32, MOV_IMM_EXT, RCX), e.d(end.count);
+  e.rr(UNARY, U_DIV, RCX, true);                                            // div rcx
+  e.load(RCX, REG_CTR - 1), e.rr(INCDEC, I_DEC, RCX), e.rr(INCDEC, I_INC, RCX, true);   // 0 is 2^32
+  e.rr(CMP_TO, RCX, RAX, true), e.rr2(TWOBYTE, CMOV | CC_A, RAX, RCX);       // the fewer
+  e.rr(TEST_TO, RAX, RAX, true);
+  e.b(TWOBYTE), e.b(JCC32 | CC_E);                                          // je: none
+  uint8_t *const none = e.p;
+  e.d(0);
+  e.b(PUSH | RAX), e.rr(MOV_TO, RAX, R11, true);                            // push rax; mov r11,rax
+  uint8_t *const lap = e.p;
+  e.held = -1, e.heldbase = -1, e.storedend = nullptr;
+  for (unsigned i = 0; i + 1 < k.n; i++) {
+    const BlockInsn &x = k.insn[i];
+    e.prev = e.held, e.held = -1, e.prevbase = -1, e.heldbase = -1;
+    if (!emitalu(e, x.op, x.a, x.b, x.c, x.imm)) {
+      e.p = from;
+      return false;
+    }
+    jitmadeop[x.op] = true;
+    emitnote(e, x.op);
+  }
+  e.mem1(INCDEC, I_DEC, RDI, 4 * (REG_CTR - 1));                            // dec dword [ctr]
+  e.rr(INCDEC, I_DEC, R11, true);                                           // dec r11
+  e.b(TWOBYTE), e.b(JCC32 | CC_NE), e.d(0), Exits::patch(e.p - 4, lap);     // jnz lap
+  e.b(POP | RCX);                                                           // pop rcx: the laps
+  // The laps taken (rcx of them) into the counters.
+  auto taken = [&] {
+    e.rr(IMUL_IMM32, RDX, RCX, true), e.d(end.cycles + 1u), e.rr(ADD_TO, RDX, R12);    // add r12d,laps*(cycles+1)
+    e.rr(IMUL_IMM32, RDX, RCX, true), e.d(end.uses), e.rr(ADD_TO, RDX, RSI);           // add esi,laps*uses
+    e.rr(IMUL_IMM32, RDX, RCX, true), e.d(end.count), e.rr(SUB_FROM, R13, RDX, true);   // sub r13,laps*count
+  };
+  e.mem1(ARITH_IMM8, A_CMP, RDI, 4 * (REG_CTR - 1)), e.b(0);                // cmp dword [ctr],0
+  e.b(TWOBYTE), e.b(JCC32 | CC_NE);                                         // jne: CTR left
+  uint8_t *const more = e.p;
+  e.d(0);
+  e.rr(INCDEC, I_DEC, RCX, true), taken();                                  // the last not taken
+  e.b(JMP32), lapjump = e.p, e.d(0);
+  Exits::patch(more, e.p);
+  taken();
+  Exits::patch(none, e.p);
+  again = e.p;
+  e.held = -1, e.heldbase = -1, e.storedend = nullptr;
   return true;
 }
 
@@ -965,12 +1163,18 @@ bool emitend(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int fro
 bool emitblock(Emit &e, const KeptBlock &k, const uint8_t *back, uint8_t *&body) {
   Exits &ex = jit.exits;
   ex.n = 0, ex.full = false;
+  jit.cmpcc = -1;
   uint8_t *const start = e.p;
   // Another block's code going on into this one takes the move reaching its
   // start first (the runner's entry, body, leaves that to the stop).
   if (jit.line && jit.line->start.line) emitmoves(e, jit.line->start, nullptr, jit.line->start);
   body = e.p;
-  e.held = -1, e.heldbase = -1;
+  e.held = -1, e.heldbase = -1, e.storedend = nullptr;
+  // A loop of register instructions may run its laps uncounted first; its
+  // laps counted one at a time go round from after that.
+  uint8_t *lapjump = nullptr;
+  const uint8_t *again = start;
+  if (!jit.line && k.n >= 2 && k.insn[k.n - 1].op == X_LAPS) emitlaps(e, k, lapjump, again);
   uint32_t dsize = 0;
   unsigned i = 0;
   for (; i < k.n; i++) {
@@ -980,8 +1184,10 @@ bool emitblock(Emit &e, const KeptBlock &k, const uint8_t *back, uint8_t *&body)
     e.prev = e.held, e.held = -1;
     e.prevbase = e.heldbase, e.prevoff = e.heldoff, e.heldbase = -1;
     if (op >= X_CMPBTRUE && op < X_CMPBFALSE + 4) {
-      // A compare that runs with the bc after it; the bc ends the block.
-      emitcompare(e, X_CMPW + ((op - X_CMPBTRUE) & 3), x.b, x.c, x.imm, x.a);
+      // A compare that runs with the bc after it; the bc ends the block
+      // (by the compare's flags when it tests one of its bits).
+      jit.cmpcc = emitcompare(e, X_CMPW + ((op - X_CMPBTRUE) & 3), x.b, x.c, x.imm, x.a, &k.insn[i + 1]);
+      jit.cmpsh = x.a;
       jitmadeop[op] = true;
       emitnote(e, op);
       i++;
@@ -1011,10 +1217,12 @@ bool emitblock(Emit &e, const KeptBlock &k, const uint8_t *back, uint8_t *&body)
   }
   const BlockInsn &x = k.insn[i];
   const int front = ex.add({&k, &x, nullptr, 0, 0}, dsize);
-  if (emitend(e, ex, k, x, front, start, dsize)) jitmadeop[x.op] = true;
+  jit.notakenat = nullptr;
+  if (emitend(e, ex, k, x, front, again, dsize)) jitmadeop[x.op] = true;
   else if (e.p == body) return false;
   else ex.jmp(e, front);
-  if (ex.full) return false;
+  if (ex.full || (lapjump && !jit.notakenat)) return false;
+  if (lapjump) Exits::patch(lapjump, jit.notakenat);
   ex.write(e, back);
   return true;
 }
@@ -1028,14 +1236,18 @@ void emitentry(Emit &e) {
   e.b(PUSH | (R15 & 7)), e.b(PUSH | (RBP & 7)), e.b(REX_B), e.b(PUSH | (R14 & 7));
   e.rr(MOV_TO, RDI, RBX, true), e.rr(MOV_TO, RSI, RAX, true), e.rr(MOV_TO, RDX, RDI, true);
   e.mem1(MOV_FROM, R14, RBX, (int32_t)offsetof(JitRun, plainlow)), e.rr(UNARY, U_NEG, R14);
-  e.mem1(MOV_FROM, RBP, RBX, (int32_t)offsetof(JitRun, plainsize));
+  e.mem1(MOV_FROM, RBP, RBX, (int32_t)offsetof(JitRun, plainsize), true);
   e.rex(true, 0, R15), e.b(MOV_IMM64 | (R15 & 7)), e.q((uint64_t)(uintptr_t)anchor());
-  e.mem1(MOV_FROM, R8, RBX, (int32_t)offsetof(JitRun, n)), e.mem1(MOV_FROM, R13, RBX, (int32_t)offsetof(JitRun, nlimit));
+  // r13: the instructions left before nlimit (64 bits, none left at 0 or below).
+  e.mem1(MOV_FROM, R13, RBX, (int32_t)offsetof(JitRun, nlimit)), e.mem1(MOV_FROM, RCX, RBX, (int32_t)offsetof(JitRun, n));
+  e.rr(SUB_FROM, R13, RCX, true);   // sub r13,rcx
+  e.g1(MOV_FROM, R8, &jitepoch);
   e.mem1(MOV_FROM, R12, RBX, (int32_t)offsetof(JitRun, clock)), e.mem1(MOV_FROM, RSI, RBX, (int32_t)offsetof(JitRun, uses));
   e.mem1(MOV_FROM, R9, RBX, (int32_t)offsetof(JitRun, take), true);
   e.rr(INCDEC, I_JMP, RAX);   // jmp rax
   jit.back = e.p;
-  e.mem1(MOV_TO, R8, RBX, (int32_t)offsetof(JitRun, n)), e.mem1(MOV_TO, R12, RBX, (int32_t)offsetof(JitRun, clock));
+  e.mem1(MOV_FROM, RCX, RBX, (int32_t)offsetof(JitRun, nlimit)), e.rr(SUB_FROM, RCX, R13);   // (rax: the exit)
+  e.mem1(MOV_TO, RCX, RBX, (int32_t)offsetof(JitRun, n)), e.mem1(MOV_TO, R12, RBX, (int32_t)offsetof(JitRun, clock));
   e.mem1(MOV_TO, RSI, RBX, (int32_t)offsetof(JitRun, uses));
   e.b(REX_B), e.b(POP | (R14 & 7)), e.b(POP | (RBP & 7));
   e.b(REX_B), e.b(POP | (R15 & 7)), e.b(REX_B), e.b(POP | (R13 & 7)), e.b(REX_B), e.b(POP | (R12 & 7));
@@ -1093,6 +1305,8 @@ bool havespace(void) {
     return jit.failed = true, false;
   }
   jit.space = (uint8_t *)w, jit.exec = (const uint8_t *)x;
+  __builtin_cpu_init();
+  jit.movbe = __builtin_cpu_supports("movbe"), jit.bmi2 = __builtin_cpu_supports("bmi2");
   Emit e{jit.space};
   emitentry(e);
   jit.used = jit.entrysize = (size_t)(e.p - jit.space);
@@ -1208,13 +1422,22 @@ const void *jitmakeline(const KeptBlock &k, const JitLinePlan *plan) {
   return makecode(k, plan);
 }
 
-void jitfor(uint32_t key) {
+void jitspanned(void) {
+  jitspanfree = false;
 #if JIT_HOST
-  if (key == jit.key) return;
-  jit.key = key;
+  if (jit.space) dropall();
+#endif
+}
+
+void jitfor(uint32_t key) {
+  const bool spanfree = simplainrange().size == 0;
+#if JIT_HOST
+  if (key == jit.key && spanfree == jitspanfree) return;
+  jit.key = key, jitspanfree = spanfree;
   if (jit.space) dropall();
 #else
   (void)key;
+  jitspanfree = spanfree;
 #endif
 }
 

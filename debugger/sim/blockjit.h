@@ -25,13 +25,16 @@
 //   rbx       the JitRun                              yes
 //   r15       &simmem: the simulator's state lies     yes
 //             within a 32-bit displacement of it
-//   r8d       the instructions run (JitRun::n)        yes
-//   r13d      the count's limit (JitRun::nlimit)      yes
+//   r8d       jitepoch (a way's link holds when its   yes
+//             linked is this)
+//   r13       the instructions left before nlimit     yes
+//             (JitRun::nlimit less JitRun::n, 64 bits)
 //   r12d      the cycle counter (JitRun::clock)       yes
 //   esi       the use counter (JitRun::uses)          yes
 //   r9        the runner's take (JitRun::take)        yes
 //   r14d      the watched span's start, negated       yes
-//   ebp       the watched span's size                 yes
+//   rbp       the watched span's size (64 bits: 2^32  yes
+//             when every access is watched)
 //   rax       the value of the register held last     no (Emit::held)
 //   rcx, rdx, r10, r11   at will                      no
 // An exit leaves the record's address in rax for the way back.
@@ -43,9 +46,11 @@ struct JitRun {
   uint32_t crossed;                  // set when it did: the fetch's block is another
   uint32_t pc;                       // the target of a jump through LR or CTR (JitExit)
   uint64_t code;                     // (the code's own)
-  // The watched span (SimPlain, never all): an access that begins in
-  // [plainlow, plainlow + plainsize) goes out to the runner.
-  uint32_t plainlow, plainsize;
+  // The watched span (SimPlain): an access that begins in
+  // [plainlow, plainlow + plainsize) goes out to the runner (every access
+  // when plainsize is 2^32).
+  uint32_t plainlow;
+  uint64_t plainsize;
 };
 // Where the code stopped: in front of x of block k (ended 0, the counters
 // at k's start), or after x, the branch or end mark of k, to pc by the way
@@ -78,6 +83,14 @@ __attribute__((always_inline)) inline const void *keptjit(const KeptBlock &k) {
 
 // Runs the code of a block with the register bank regs.
 const JitExit *jitrun(JitRun &run, const void *code, uint32_t *regs);
+// Whether the code was made while nothing was watched: its loads and stores
+// then have no test of the watched span (three host instructions each),
+// and it must not run while a span is watched. jitfor makes the code for
+// the watch as a run begins; jitspanned drops code made without the test
+// when a span comes to be watched in the middle of a run (the block asking
+// runs threaded, the blocks' code is made again with the test).
+extern bool jitspanfree;
+void jitspanned(void);
 
 // A go over line records (a stop with block hooks, blockrun.h) runs host
 // code too, for the blocks its stop takes whole: their code counts each run
@@ -129,7 +142,8 @@ __attribute__((always_inline)) inline const void *keptjitline(const KeptBlock &k
 // The code is made for one kind of run at a time: a run without block
 // hooks (key 0) or one whose stop takes blocks whole, whose key (never 0)
 // names everything its plans were made from. A run of another key than the
-// code's drops every block's code first.
+// code's drops every block's code first, as does a run whose watch
+// (whether anything is watched, jitspanfree) is not the code's.
 void jitfor(uint32_t key);
 
 // Host code is made (true, as the simulator begins) or not: the blocks made

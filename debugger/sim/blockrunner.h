@@ -296,7 +296,13 @@ __attribute__((always_inline)) inline bool keptjitrun(const void *code, PageRun 
                                                       bool cross, const KeptBlock *&k, const BlockInsn *&x,
                                                       uint32_t &pc, KeptBlock::Way *&w, const ExecEntry *&page,
                                                       uint32_t &base, uint32_t &refetched) {
-  JitRun jr{n, nlimit, s.clock, s.uses, s.take_, cross, 0, 0, 0, s.plain.low, (uint32_t)s.plain.size};
+  // (Code made while nothing was watched runs only while nothing is.)
+  if (__builtin_expect(s.plain.size != 0 && jitspanfree, 0)) {
+    jitspanned();
+    x = k->insn;
+    return false;
+  }
+  JitRun jr{n, nlimit, s.clock, s.uses, s.take_, cross, 0, 0, 0, s.plain.low, s.plain.size};
   const JitExit *const o = jitrun(jr, code, simhost.regs);
   n = jr.n, s.clock = jr.clock, s.uses = (uint16_t)jr.uses;
   k = o->k, x = o->x;

@@ -339,18 +339,27 @@ TEST_F(Sim, AWatchIsJudgedByTheAddress) {
                {"load of it", 0x80AE0008, SIMWATCH_DATA | SIMWATCH_SPAN, 1000, 1004},
                {"store to it", 0x90AE0008, SIMWATCH_DATA | SIMWATCH_SPAN, 1000, 1004},
                {"all watched", 0x60000000, SIMWATCH_DATA, 2000, 2004}};
+  // Each also with the data's block in the host's direct map (an image's
+  // mapping holds it), which the host code reaches first: every access it
+  // watches still calls the host (the blocks it reaches so are not stamped,
+  // so the registers and cycles alone are compared then).
   for (const auto &c : cases)
-    for (uint32_t hot : {1u, 32u}) {
-      auto views = bothways([&] {
-        put(0x1000, {0x398003E8, 0x7D8903A6, 0x806E0000, 0x38630001, 0x906E0004, c.access, 0x4200FFF0, 0});
-        regs[14] = 0x1800, regs[REG_PC - 1] = 0x1000;
-        simmem.watch = c.watch, simmem.spanlow = 0x1808, simmem.spansize = 4;
-        jithot = hot;
-      });
-      EXPECT_EQ(views[1], views[0]) << c.name;
-      EXPECT_GE(hooked, c.hostmin) << c.name << ", translated after " << hot;
-      EXPECT_LE(hooked, c.hostmax) << c.name << ", translated after " << hot;
-    }
+    for (uint32_t hot : {1u, 32u})
+      for (bool mapped : {false, true}) {
+        auto views = bothways([&] {
+          put(0x1000, {0x398003E8, 0x7D8903A6, 0x806E0000, 0x38630001, 0x906E0004, c.access, 0x4200FFF0, 0});
+          regs[14] = 0x1800, regs[REG_PC - 1] = 0x1000;
+          simmem.watch = c.watch, simmem.spanlow = 0x1808, simmem.spansize = 4;
+          if (mapped) simplainput(0x1800, bytes[0x1800 / MEMBLOCKSIZE]);
+          jithot = hot;
+        });
+        const std::string how = std::string(c.name) + ", translated after " + std::to_string(hot) +
+                                (mapped ? ", mapped" : "");
+        if (mapped) views[0].resize(NREGS + 1), views[1].resize(NREGS + 1);
+        EXPECT_EQ(views[1], views[0]) << how;
+        EXPECT_GE(hooked, c.hostmin) << how;
+        EXPECT_LE(hooked, c.hostmax) << how;
+      }
 }
 
 // A span the host comes to watch in the middle of a run, at a data lookup:
@@ -377,6 +386,23 @@ TEST_F(Sim, ASpanWatchedDuringARunSeesEveryStoreAfter) {
   EXPECT_EQ(left[1], 0);
   EXPECT_EQ(calls[1], calls[0]);
   EXPECT_GT(calls[0], 150);
+}
+
+// An instruction that writes again the register the one before it wrote
+// (whose store of it the host code may leave out), reading it from that
+// result alone or from the register bank too (add r3,r3,r3), as one
+// instruction at a time runs them.
+TEST_F(Sim, RegistersWrittenTwiceInARow) {
+  auto views = bothways([] {
+    // li r12,50; mtctr r12; loop: addi r3,r3,7; add r3,r3,r3; mullw r3,r3,r4; rlwinm r3,r3,3,0,31;
+    // addi r4,r4,3; mullw r4,r4,r4; addi r5,r5,1; subf r5,r5,r5; addi r6,r6,9; subf r6,r4,r6;
+    // xor r7,r7,r3; or r7,r3,r7; and r7,r7,r7; neg r7,r7; mulli r7,r7,5; bdnz loop; (unknown)
+    put(0x1000, {0x39800032, 0x7D8903A6, 0x38630007, 0x7C631A14, 0x7C6321D6, 0x5463183E, 0x38840003, 0x7C8421D6,
+                 0x38A50001, 0x7CA52850, 0x38C60009, 0x7CC43050, 0x7CE71A78, 0x7C673B78, 0x7CE73838, 0x7CE700D0,
+                 0x1CE70005, bdnzback(15), 0});
+    regs[REG_PC - 1] = 0x1000, regs[3] = 0x9E3779B9, regs[4] = 5;
+  });
+  EXPECT_EQ(views[1], views[0]);
 }
 
 // rlwinm with the masks of slwi and srwi by every amount, and a rotate
@@ -569,7 +595,11 @@ std::vector<uint32_t> program(std::mt19937 &rng, uint32_t base = 0x1000) {
     const uint32_t forms[] = {0x2C000000 | pick(8), 0x28000000 | pick(8), 0x7C000000 | src() << 11,
                               0x7C000040 | src() << 11};
     code.push_back(forms[kind] | field << 23 | ra << 16);
-    code.push_back(0x40000000 | (pick(2) ? 12 : 4) << 21 | (4 * field + pick(3)) << 16 | 4 * (skip + 1));
+    // (The bit: the compare's LT, GT, EQ or SO, one time in eight another
+    // field's.)
+    const uint32_t bit = pick(32);
+    code.push_back(0x40000000 | (pick(2) ? 12 : 4) << 21 | (bit < 28 ? 4 * field + bit % 4 : bit) << 16 |
+                   4 * (skip + 1));
     while (skip--) code.push_back(plain());
   };
   // Near a page's end: a load or store as its last word, the next page's
@@ -661,11 +691,20 @@ std::vector<uint32_t> program(std::mt19937 &rng, uint32_t base = 0x1000) {
     }
   }
   code.push_back(0);   // unknown: the end
-  // Four routines, each a few instructions and blr.
+  // Four routines, each a few instructions and blr, every other returning
+  // early (a compare, then a bclr on one of its bits, set or clear; their
+  // choices of their own, which leave the programs' other words as they were).
   std::vector<uint32_t> starts;
+  std::mt19937 early((uint32_t)code.size());
   for (int k = 0; k < 4; k++) {
     starts.push_back((uint32_t)code.size());
     for (uint32_t i = 1 + pick(6); i--;) code.push_back(plain());
+    if (k % 2) {
+      const uint32_t field = early() % 8;
+      code.push_back(0x2C000000 | field << 23 | (early() % 12) << 16 | early() % 8);                   // cmpwi
+      code.push_back(0x4C000020 | (early() % 2 ? 12 : 4) << 21 | (4 * field + early() % 3) << 16);   // bclr
+      code.push_back(0x38000000 | (3 + early() % 9) << 21 | (early() % 12) << 16 | early() % 0x10000);   // addi
+    }
     code.push_back(0x4E800020);
   }
   for (uint32_t at : calls) code[at] = 0x48000001 | ((4 * (starts[code[at]] - at)) & 0x03FFFFFC);
@@ -956,7 +995,7 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
   // And every op the host code has a translation for went through it.
 #if defined(__x86_64__) && defined(__linux__)
   for (int op = X_EMPTY; op < NBLOCKOPS; op++)
-    if (op != X_BC && op != X_BCLR && op != X_BCCTR && op != X_ON) {
+    if (op != X_BC && op != X_BCCTR && op != X_ON) {
       EXPECT_TRUE(jitranop[op]) << "no program ran block op " << op << " (" << (op < X_GROUP ? names[op] : "") << ") as host code";
     }
   // The host code finds the blocks of table jumps and returns by the
