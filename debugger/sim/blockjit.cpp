@@ -286,8 +286,9 @@ struct JitState {
   // host's condition for its bit set (else -1) and the field's shift.
   int cmpcc = -1;
   unsigned cmpsh;
-  // The host's movbe and BMI2 (rorx), asked as the space is made.
-  bool movbe, bmi2;
+  // The host's movbe and BMI2 (rorx), asked as the space is made, and
+  // whether a test turned them off (simjitplain).
+  bool movbe, bmi2, plain;
   // The code of the way out of a block's bdnz not taken (emitlaps).
   uint8_t *notakenat;
 };
@@ -1306,7 +1307,7 @@ bool havespace(void) {
   }
   jit.space = (uint8_t *)w, jit.exec = (const uint8_t *)x;
   __builtin_cpu_init();
-  jit.movbe = __builtin_cpu_supports("movbe"), jit.bmi2 = __builtin_cpu_supports("bmi2");
+  jit.movbe = !jit.plain && __builtin_cpu_supports("movbe"), jit.bmi2 = !jit.plain && __builtin_cpu_supports("bmi2");
   Emit e{jit.space};
   emitentry(e);
   jit.used = jit.entrysize = (size_t)(e.p - jit.space);
@@ -1368,6 +1369,18 @@ void simjit(bool on) {
   if (jit.space) dropall();
 #else
   (void)on;
+#endif
+}
+
+void simjitplain(bool plain) {
+#if JIT_HOST
+  jit.plain = plain;
+  if (!jit.space) return;
+  __builtin_cpu_init();
+  jit.movbe = !plain && __builtin_cpu_supports("movbe"), jit.bmi2 = !plain && __builtin_cpu_supports("bmi2");
+  dropall();
+#else
+  (void)plain;
 #endif
 }
 

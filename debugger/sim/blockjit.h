@@ -150,6 +150,11 @@ void jitfor(uint32_t key);
 // afterwards, and those whose code is dropped, run threaded. For tests and
 // for measuring the threaded runner.
 void simjit(bool on);
+// Host code made without the host's optional instructions (movbe, rorx)
+// even where it has them (true), or with them where it has them (false, as
+// the simulator begins): so that a test runs the code a host without them
+// gets. Drops every block's code.
+void simjitplain(bool plain);
 // How the simulator runs: blocks with host code (as it begins), blocks with
 // threaded code alone, or one instruction at a time, each decoded afresh
 // (the slowest, for comparing the other two with). The environment variable

@@ -970,17 +970,19 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
       };
       Outcome one = run(false);
       ASSERT_LT(one.regs[NREGS + 5], 100000u) << "program " << seed << " does not end";
-      // With the blocks' host code, and threaded alone.
-      for (bool jit : {true, false}) {
-        simjit(jit);
+      // With the blocks' host code, with the code a host without movbe and
+      // rorx gets, and threaded alone.
+      for (const char *way : {"", ", plain host code", ", threaded"}) {
+        simjit(*way != ',' || way[2] == 'p');
+        simjitplain(way[2] == 'p');
         Outcome fast = run(true);
+        simjitplain(false);
         simjit(true);
         for (const ExecEntry &e : dcache)
           if (keptop(e) < X_GROUP) kept[keptop(e)] = true;
         for (size_t k = 0; k < one.regs.size(); k++)
-          ASSERT_EQ(fast.regs[k], one.regs[k])
-              << "item " << k << " of program " << seed << ", " << w.name << (jit ? "" : ", threaded");
-        ASSERT_EQ(fast.memory, one.memory) << "program " << seed << ", " << w.name << (jit ? "" : ", threaded");
+          ASSERT_EQ(fast.regs[k], one.regs[k]) << "item " << k << " of program " << seed << ", " << w.name << way;
+        ASSERT_EQ(fast.memory, one.memory) << "program " << seed << ", " << w.name << way;
       }
     }
   }
