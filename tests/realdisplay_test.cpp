@@ -851,7 +851,7 @@ TEST_F(RealDisplay, TiledStackAndDisassemblyAndMinimisedWindowsComeBack) {
        "moment s5\n"
        "xdotool key alt+F4\n"
        "finish\n");
-  ASSERT_EQ((std::vector<std::string>{"h(a=6)", "g(n=3)"}), stack) << batch.out;
+  EXPECT_EQ((std::vector<std::string>{"h(a=6)", "g(n=3)"}), stack) << batch.out;
   std::vector<std::string> shown = rows(file("s1/STACKWIN-1.txt"), true);
   shown.erase(std::remove(shown.begin(), shown.end(), ""), shown.end());
   EXPECT_EQ(stack, shown) << file("s1/STACKWIN-1.txt");
