@@ -513,8 +513,7 @@ std::pair<int, int> captionof(const std::string &snap) {
 // `disa` then shows the disassembly in front, and a second `disa` closes it.
 // The registers and stack windows the commands open stay in front of the
 // command window, which keeps the keyboard; put behind it, `wregs` and
-// `wstack` bring them forward again, and typed once more close them. The
-// disassembly button too shows the hidden window first, then closes it.
+// `wstack` bring them forward again, and typed once more close them.
 TEST_F(RealDisplay, TheWindowCommandsShowTheirWindowsInFront) {
   Walk({"s0", "s1", "s2", "s3", "s4", "s5", "s6"},
        "starttev prog.out\n"
@@ -560,22 +559,25 @@ TEST_F(RealDisplay, TheWindowCommandsShowTheirWindowsInFront) {
     EXPECT_TRUE(captionat(d.dir.file("s5.png"), x, y)) << host << " not brought forward";
     EXPECT_FALSE(exists(d.dir.file(std::string("s6/") + host))) << host << " not closed";
   }
+}
 
-  // The disassembly button does the same with the window hidden at the entry.
-  Walk({"b0", "b1", "b2"},
+// The disassembly button too shows the window hidden at the entry first,
+// then closes it.
+TEST_F(RealDisplay, TheDisassemblyButtonShowsTheHiddenWindowFirst) {
+  Walk({"s0", "s1", "s2"},
        "starttev prog.out\n"
        "window && title '^Tev \\(prog\\.out\\)  _start\\(\\):start\\.s:3'\n"
-       "moment b0\n"
+       "moment s0\n"
        "seeing at $(button 320) click 1\n"
-       "moment b1\n"
+       "moment s1\n"
        "seeing at $(button 320) click 1\n"
-       "moment b2\n"
+       "moment s2\n"
        "xdotool key alt+F4\n"
        "finish\n");
-  auto [bx, by] = captionof(file("b0/ASMHOST-1.txt"));
-  EXPECT_FALSE(captionat(d.dir.file("b0.png"), bx, by));
-  EXPECT_TRUE(captionat(d.dir.file("b1.png"), bx, by)) << "the button did not show the disassembly";
-  EXPECT_FALSE(exists(d.dir.file("b2/ASMHOST-1.txt")));
+  auto [bx, by] = captionof(file("s0/ASMHOST-1.txt"));
+  EXPECT_FALSE(captionat(d.dir.file("s0.png"), bx, by));
+  EXPECT_TRUE(captionat(d.dir.file("s1.png"), bx, by)) << "the button did not show the disassembly";
+  EXPECT_FALSE(exists(d.dir.file("s2/ASMHOST-1.txt")));
 }
 
 }  // namespace
@@ -684,46 +686,56 @@ bool shows(const std::string &globals, const std::string &item) {
   return globals.find("\nnode 1 " + item + " ") != std::string::npos;
 }
 
+// start WORD: File > Start From, the word, Return, and Return in Load and
+// Start, which offers the program loaded; the moment s0 comes first, with
+// the Globals window opened. Loaded from the dialog, the title names the
+// program by its path.
+const char kStartFrom[] =
+    "starttev prog.out\n"
+    "NAME='Tev \\(.*prog\\.out\\).*'\n"
+    "window && title '^Tev \\(prog\\.out\\)  _start\\(\\):start\\.s:3'\n"
+    "moment s0\n"
+    "seeing at $(button 336) click 1\n"
+    "start() {\n"
+    "  xdotool key alt && xdotool key f && seeing xdotool key f\n"
+    "  xdotool type \"$1\" && seeing xdotool key Return && seeing xdotool key Return\n"
+    "}\n";
+
 // File > Start From with the map's name of main, then the Load and Start
 // dialog's OK: the program is loaded and runs from main, whose return to
-// address 0 ends the run, and Debug > Restart goes back to main. A word
-// that names nothing is said in a box; the load keeps the program's own
-// entry, where the run starts and Restart goes.
+// address 0 ends the run, and Debug > Restart goes back to main.
 TEST_F(RealDisplay, StartFromTakesTheMapsNameOfMainAndRunsFromThere) {
-  Walk({"s0", "s1", "s2", "s3"},
-       "starttev prog.out\n"
-       // Loaded from the dialog, the title names the program by its path.
-       "NAME='Tev \\(.*prog\\.out\\).*'\n"
-       "window && title '^Tev \\(prog\\.out\\)  _start\\(\\):start\\.s:3'\n"
-       "moment s0\n"
-       "seeing at $(button 336) click 1\n"
-       // start WORD: File > Start From, the word, Return, and Return in
-       // Load and Start, which offers the program loaded.
-       "start() {\n"
-       "  xdotool key alt && xdotool key f && seeing xdotool key f\n"
-       "  xdotool type \"$1\" && seeing xdotool key Return && seeing xdotool key Return\n"
-       "}\n"
-       "start _main\n"
-       "moment s1\n"
-       "xdotool key alt && xdotool key d && xdotool key r\n"
-       "title 'main\\(\\):main\\.c:9 *$'\n"
-       "start nosuch\n"
-       "moment s2\n"
-       "seeing xdotool key Return\n"
-       "moment s3\n"
-       "xdotool key alt && xdotool key d && xdotool key r\n"
-       "title '_start\\(\\):start\\.s:3 *$'\n"
-       "xdotool key alt+F4\n"
-       "finish\n");
+  Walk({"s0", "s1"}, std::string(kStartFrom) +
+                         "start _main\n"
+                         "moment s1\n"
+                         "xdotool key alt && xdotool key d && xdotool key r\n"
+                         "title 'main\\(\\):main\\.c:9 *$'\n"
+                         "xdotool key alt+F4\n"
+                         "finish\n");
   // From main, its return ends at address 0 and not after the call of
   // _start; main has set x.
   EXPECT_EQ("***** illegal instruction at 0x00000000", status(file("s1/msctls_statusbar32-1.txt")));
   EXPECT_TRUE(shows(file("s1/GLOBSTREE-1.txt"), "x = 3")) << file("s1/GLOBSTREE-1.txt");
   EXPECT_EQ("", snapof(d.dir.file("s1"), "#32770", "")) << "a box is up after Start From _main";
-  EXPECT_NE("", snapof(d.dir.file("s2"), "#32770", "Error"));
-  EXPECT_NE("", d.in("grep -l '^row .*invalid entry point: nosuch$' s2/*.txt").out);
-  EXPECT_EQ("***** illegal instruction at 0x00001008", status(file("s3/msctls_statusbar32-1.txt")));
-  EXPECT_EQ("", snapof(d.dir.file("s3"), "#32770", "")) << "the box came again";
+}
+
+// A word that names nothing is said in a box; the load keeps the program's
+// own entry, where the run starts and Restart goes.
+TEST_F(RealDisplay, StartFromAWordThatNamesNothingKeepsTheProgramsEntry) {
+  Walk({"s0", "s1", "s2"}, std::string(kStartFrom) +
+                               "start nosuch\n"
+                               "moment s1\n"
+                               "seeing xdotool key Return\n"
+                               "moment s2\n"
+                               "xdotool key alt && xdotool key d && xdotool key r\n"
+                               "title '_start\\(\\):start\\.s:3 *$'\n"
+                               "xdotool key alt+F4\n"
+                               "finish\n");
+  EXPECT_NE("", snapof(d.dir.file("s1"), "#32770", "Error"));
+  EXPECT_NE("", d.in("grep -l '^row .*invalid entry point: nosuch$' s1/*.txt").out);
+  EXPECT_EQ("***** illegal instruction at 0x00001008", status(file("s2/msctls_statusbar32-1.txt")));
+  EXPECT_TRUE(shows(file("s2/GLOBSTREE-1.txt"), "x = 3")) << file("s2/GLOBSTREE-1.txt");
+  EXPECT_EQ("", snapof(d.dir.file("s2"), "#32770", "")) << "the box came again";
 }
 
 // File > Load and Start loads the program chosen in its dialog and runs
