@@ -513,8 +513,7 @@ std::pair<int, int> captionof(const std::string &snap) {
 // `disa` then shows the disassembly in front, and a second `disa` closes it.
 // The registers and stack windows the commands open stay in front of the
 // command window, which keeps the keyboard; put behind it, `wregs` and
-// `wstack` bring them forward again, and typed once more close them. The
-// disassembly button too shows the hidden window first, then closes it.
+// `wstack` bring them forward again, and typed once more close them.
 TEST_F(RealDisplay, TheWindowCommandsShowTheirWindowsInFront) {
   Walk({"s0", "s1", "s2", "s3", "s4", "s5", "s6"},
        "starttev prog.out\n"
@@ -560,22 +559,25 @@ TEST_F(RealDisplay, TheWindowCommandsShowTheirWindowsInFront) {
     EXPECT_TRUE(captionat(d.dir.file("s5.png"), x, y)) << host << " not brought forward";
     EXPECT_FALSE(exists(d.dir.file(std::string("s6/") + host))) << host << " not closed";
   }
+}
 
-  // The disassembly button does the same with the window hidden at the entry.
-  Walk({"b0", "b1", "b2"},
+// The disassembly button too shows the window hidden at the entry first,
+// then closes it.
+TEST_F(RealDisplay, TheDisassemblyButtonShowsTheHiddenWindowFirst) {
+  Walk({"s0", "s1", "s2"},
        "starttev prog.out\n"
        "window && title '^Tev \\(prog\\.out\\)  _start\\(\\):start\\.s:3'\n"
-       "moment b0\n"
+       "moment s0\n"
        "seeing at $(button 320) click 1\n"
-       "moment b1\n"
+       "moment s1\n"
        "seeing at $(button 320) click 1\n"
-       "moment b2\n"
+       "moment s2\n"
        "xdotool key alt+F4\n"
        "finish\n");
-  auto [bx, by] = captionof(file("b0/ASMHOST-1.txt"));
-  EXPECT_FALSE(captionat(d.dir.file("b0.png"), bx, by));
-  EXPECT_TRUE(captionat(d.dir.file("b1.png"), bx, by)) << "the button did not show the disassembly";
-  EXPECT_FALSE(exists(d.dir.file("b2/ASMHOST-1.txt")));
+  auto [bx, by] = captionof(file("s0/ASMHOST-1.txt"));
+  EXPECT_FALSE(captionat(d.dir.file("s0.png"), bx, by));
+  EXPECT_TRUE(captionat(d.dir.file("s1.png"), bx, by)) << "the button did not show the disassembly";
+  EXPECT_FALSE(exists(d.dir.file("s2/ASMHOST-1.txt")));
 }
 
 }  // namespace
@@ -658,6 +660,246 @@ TEST_F(RealDisplay, KeysTypedWhileTevStartsWaitForTheStartToEnd) {
   EXPECT_NE("", snapof(d.dir.file("m0"), "#32770", "")) << "no memory dialog";
   EXPECT_NE(std::string::npos, title(file("m0/TEV-1.txt")).find("Tev (prog.out)")) << file("m0/TEV-1.txt");
   EXPECT_NE(std::string::npos, file("m0/WINCMD-1.txt").find("started")) << file("m0/WINCMD-1.txt");
+}
+
+}  // namespace
+
+namespace {
+
+// The status bar's first part in a moment's snapshot.
+std::string status(const std::string &snap) {
+  size_t at = snap.find("\npart 0 ");
+  if (at == std::string::npos) return "-";
+  at = snap.find(' ', at + 8) + 1;
+  return snap.substr(at, snap.find('\n', at) - at);
+}
+
+// The row of a window's snapshot that begins with the text, or -1.
+int rowstarting(const std::string &snap, const std::string &text) {
+  for (int r = 0; rowtext(snap, r) != "-"; r++)
+    if (rowtext(snap, r).compare(0, text.size(), text) == 0) return r;
+  return -1;
+}
+
+// Whether a global of the Globals window shows that value.
+bool shows(const std::string &globals, const std::string &item) {
+  return globals.find("\nnode 1 " + item + " ") != std::string::npos;
+}
+
+// start WORD: File > Start From, the word, Return, and Return in Load and
+// Start, which offers the program loaded; the moment s0 comes first, with
+// the Globals window opened. Loaded from the dialog, the title names the
+// program by its path.
+const char kStartFrom[] =
+    "starttev prog.out\n"
+    "NAME='Tev \\(.*prog\\.out\\).*'\n"
+    "window && title '^Tev \\(prog\\.out\\)  _start\\(\\):start\\.s:3'\n"
+    "moment s0\n"
+    "seeing at $(button 336) click 1\n"
+    "start() {\n"
+    "  xdotool key alt && xdotool key f && seeing xdotool key f\n"
+    "  xdotool type \"$1\" && seeing xdotool key Return && seeing xdotool key Return\n"
+    "}\n";
+
+// File > Start From with the map's name of main, then the Load and Start
+// dialog's OK: the program is loaded and runs from main, whose return to
+// address 0 ends the run, and Debug > Restart goes back to main.
+TEST_F(RealDisplay, StartFromTakesTheMapsNameOfMainAndRunsFromThere) {
+  Walk({"s0", "s1"}, std::string(kStartFrom) +
+                         "start _main\n"
+                         "moment s1\n"
+                         "xdotool key alt && xdotool key d && xdotool key r\n"
+                         "title 'main\\(\\):main\\.c:9 *$'\n"
+                         "xdotool key alt+F4\n"
+                         "finish\n");
+  // From main, its return ends at address 0 and not after the call of
+  // _start; main has set x.
+  EXPECT_EQ("***** illegal instruction at 0x00000000", status(file("s1/msctls_statusbar32-1.txt")));
+  EXPECT_TRUE(shows(file("s1/GLOBSTREE-1.txt"), "x = 3")) << file("s1/GLOBSTREE-1.txt");
+  EXPECT_EQ("", snapof(d.dir.file("s1"), "#32770", "")) << "a box is up after Start From _main";
+}
+
+// A word that names nothing is said in a box; the load keeps the program's
+// own entry, where the run starts and Restart goes.
+TEST_F(RealDisplay, StartFromAWordThatNamesNothingKeepsTheProgramsEntry) {
+  Walk({"s0", "s1", "s2"}, std::string(kStartFrom) +
+                               "start nosuch\n"
+                               "moment s1\n"
+                               "seeing xdotool key Return\n"
+                               "moment s2\n"
+                               "xdotool key alt && xdotool key d && xdotool key r\n"
+                               "title '_start\\(\\):start\\.s:3 *$'\n"
+                               "xdotool key alt+F4\n"
+                               "finish\n");
+  EXPECT_NE("", snapof(d.dir.file("s1"), "#32770", "Error"));
+  EXPECT_NE("", d.in("grep -l '^row .*invalid entry point: nosuch$' s1/*.txt").out);
+  EXPECT_EQ("***** illegal instruction at 0x00001008", status(file("s2/msctls_statusbar32-1.txt")));
+  EXPECT_TRUE(shows(file("s2/GLOBSTREE-1.txt"), "x = 3")) << file("s2/GLOBSTREE-1.txt");
+  EXPECT_EQ("", snapof(d.dir.file("s2"), "#32770", "")) << "the box came again";
+}
+
+// File > Load and Start loads the program chosen in its dialog and runs
+// it. At the entry again (Debug > Restart), Show > Source Information >
+// Address gives the source window its address column; then a person opens
+// a data window at 0x1000 from Show > Memory, whose Dump opens centred on
+// the frame and writes the dump file named in it, ".mem" added.
+TEST_F(RealDisplay, LoadAndStartRunsAndTheMemoryDumpAndAddressColumnWork) {
+  Walk({"s0", "s1", "s2", "s3"},
+       "starttev prog.out\n"
+       "NAME='Tev \\(.*prog\\.out\\).*'\n"
+       "window && title '^Tev \\(prog\\.out\\)  _start\\(\\):start\\.s:3'\n"
+       "moment s0\n"
+       "seeing at $(button 336) click 1\n"
+       "xdotool key alt && xdotool key f && seeing xdotool key t\n"
+       "seeing xdotool key Return\n"
+       "moment s1\n"
+       "xdotool key alt && xdotool key d && xdotool key r\n"
+       "title '_start\\(\\):start\\.s:3 *$'\n"
+       "xdotool key alt+h && xdotool key i && seeing xdotool key a\n"
+       "xdotool key alt+h && seeing xdotool key m\n"
+       "xdotool type 0x1000 && seeing xdotool key Return\n"
+       "moment s2\n"
+       "seeing at $(baritem s2 Dump S-Records) click 1\n"
+       "moment s3\n"
+       "xdotool type d1 && xdotool key Return\n"
+       "await $PATIENCE 'the dump file' test -e d1.mem -o -e d1\n"
+       "xdotool key alt+F4\n"
+       "finish\n");
+  EXPECT_EQ("***** illegal instruction at 0x00001008", status(file("s1/msctls_statusbar32-1.txt")));
+  EXPECT_TRUE(shows(file("s1/GLOBSTREE-1.txt"), "x = 3")) << file("s1/GLOBSTREE-1.txt");
+
+  // The address of the entry's line; the menu marks Address and no coverage.
+  std::string src = file("s2/TEVWIN-1.txt"), frame = file("s2/TEV-1.txt");
+  EXPECT_EQ("3 00001000 _start: lis r1,2", rowtext(src, 2)) << src;
+  EXPECT_NE(std::string::npos, frame.find(" 10014 checked &Address\n")) << frame;
+  EXPECT_NE(std::string::npos, frame.find(" 10013 checked,radio &None\n")) << frame;
+  EXPECT_NE(std::string::npos, frame.find(" 10010 - &Iconic\n")) << frame;
+
+  std::string dlg = snapof(d.dir.file("s3"), "#32770", "Memory Data Dump");
+  std::vector<int> dr = rectof(dlg), fr = rectof(file("s3/TEV-1.txt"));
+  ASSERT_EQ(4u, dr.size()) << "no dump dialog";
+  ASSERT_EQ(4u, fr.size());
+  EXPECT_NEAR((fr[0] + fr[2]) / 2, (dr[0] + dr[2]) / 2, 1);
+  EXPECT_NEAR((fr[1] + fr[3]) / 2, (dr[1] + dr[3]) / 2, 1);
+  // The file holds the window's lines; the first word is the program's
+  // lis r1,2 and the second its bl to main.
+  std::string mem = snapof(d.dir.file("s2"), "MEMWIN", "");
+  std::vector<std::string> lines = rows(mem, true), dumped;
+  ASSERT_FALSE(lines.empty()) << mem;
+  EXPECT_EQ(0u, lines[0].find("00001000 3c20 0002 4800 ")) << lines[0];
+  std::string text = file("d1.mem");
+  for (size_t at = 0; at < text.size();) {
+    size_t e = text.find('\n', at);
+    std::string line = text.substr(at, e - at);
+    dumped.push_back(line.substr(0, line.find_last_not_of(' ') + 1));
+    at = e == std::string::npos ? text.size() : e + 1;
+  }
+  EXPECT_EQ(lines, dumped);
+  EXPECT_FALSE(exists(d.dir.file("d1"))) << "the dump went to a file without its .mem";
+}
+
+
+// Stopped in h(), which has changed its parameter since g called it, a
+// person opens the stack window and tiles the windows: the stack shows
+// the lines of the batch mode's stack (the values at the calls), and the
+// disassembly, whose PC row lay low in its larger pane, still shows the PC
+// row. The stack window's minimise box makes it an icon, whose restore box
+// brings it back; the frame's minimise box leaves its caption at the bottom
+// left of the screen, where a double click brings the frame back.
+TEST_F(RealDisplay, TiledStackAndDisassemblyAndMinimisedWindowsComeBack) {
+  d.cprogram("int x, y;\n"
+             "int h(int a)\n"
+             "{\n"
+             "\ta = a + 10;\n"
+             "\tx = a;\n"
+             "\ty = x + 1;\n"
+             "\tx = y + 2;\n"
+             "\ty = x + 3;\n"   // 8
+             "\tx = y + 4;\n"
+             "\ty = x + 5;\n"
+             "\tx = y + 6;\n"
+             "\treturn a + x;\n"
+             "}\n"
+             "int g(int n)\n"
+             "{\n"
+             "\tn = n * 2;\n"
+             "\treturn h(n) + 1;\n"
+             "}\n"
+             "int main(void)\n"
+             "{\n"
+             "\treturn g(3);\n"
+             "}\n",
+             true);
+  const std::string stop = "b h\ngo\ndel *\nstep 5\n";
+  RunResult batch = d.in("printf '" + stop + "stack\\nx /x $pc\\n' > b.in && TQ_SETTINGS_DIR=settings " + d.bin("tev") +
+                         " -c -i b.in prog.out");
+  size_t at = batch.out.find("stack\n"), pcat = batch.out.find("$pc = 0x");
+  ASSERT_NE(std::string::npos, at) << batch.out << batch.err;
+  ASSERT_NE(std::string::npos, pcat) << batch.out << batch.err;
+  std::vector<std::string> stack;
+  for (size_t p = at + 6; p < pcat && batch.out.compare(p, 1, "x") != 0; p = batch.out.find('\n', p) + 1)
+    stack.push_back(batch.out.substr(p, batch.out.find('\n', p) - p));
+  std::string pc = batch.out.substr(pcat + 8, 8);
+  // A frame that does not fill the screen, so that its place after a
+  // restore is the one it had.
+  writefile(d.dir.file("settings/DUZUZAD.INI"), "[TevWindow]\nLeft=2\nTop=2\nRight=1022\nBottom=766\n");
+  // The disassembly window is open from the entry: at the stop only its
+  // highlight has moved down.
+  writefile(d.dir.file("st.in"), "disa\n" + stop);
+  Walk({"s0", "s1", "s2", "s3", "s4", "s5"},
+       "starttev -i st.in prog.out\n"
+       "window && title 'h\\(\\):main\\.c:8 *$'\n"
+       "moment s0\n"
+       "seeing at $(button 330) click 1\n"
+       "xdotool key alt && xdotool key w && seeing xdotool key h\n"
+       "moment s1\n"
+       "seeing at $(minbox s1/STACKHOST-1.txt) click 1\n"
+       "moment s2\n"
+       "seeing at $(minbox s2/STACKHOST-1.txt) click 1\n"
+       "moment s3\n"
+       "seeing at $(minbox s3/TEV-1.txt) click 1\n"
+       "moment s4\n"
+       "seeing at $(awk '/^rect / {print $2 + 40, $3 + 12; exit}' s4/TEV-1.txt) click --repeat 2 --delay 80 1\n"
+       "moment s5\n"
+       "xdotool key alt+F4\n"
+       "finish\n");
+  EXPECT_EQ((std::vector<std::string>{"h(a=6)", "g(n=3)"}), stack) << batch.out;
+  std::vector<std::string> shown = rows(file("s1/STACKWIN-1.txt"), true);
+  shown.erase(std::remove(shown.begin(), shown.end(), ""), shown.end());
+  EXPECT_EQ(stack, shown) << file("s1/STACKWIN-1.txt");
+
+  // Before the tile the PC's row lay below what the tiled pane holds.
+  std::string asm0 = file("s0/ASMWIN-1.txt"), asm1 = file("s1/ASMWIN-1.txt");
+  int before = rowstarting(asm0, pc), after = rowstarting(asm1, pc);
+  ASSERT_GE(before, 0) << asm0;
+  EXPECT_GE(before, (int)rows(asm1).size()) << "the pane was not made smaller than the PC's row";
+  ASSERT_GE(after, 0) << asm1;
+  EXPECT_EQ("ffffff/0000ff", colours(asm1, after, 9)) << asm1;
+  std::string src = file("s1/TEVWIN-1.txt");
+  int line = rowstarting(src, " 8 ");
+  ASSERT_GE(line, 0) << src;
+  EXPECT_EQ("ffffff/0000ff", colours(src, line, 8)) << src;
+
+  // The icon lies at the bottom of the client; restored, the window has its
+  // tile and its lines again.
+  std::vector<int> client = rectof(file("s2/MDICLIENT-1.txt")), icon = rectof(file("s2/STACKHOST-1.txt"));
+  ASSERT_EQ(4u, icon.size());
+  ASSERT_EQ(4u, client.size());
+  EXPECT_LT(icon[2] - icon[0], 200);
+  EXPECT_GE(icon[1], client[3] - 40);
+  EXPECT_EQ(rectline(file("s1/STACKHOST-1.txt")), rectline(file("s3/STACKHOST-1.txt")));
+  EXPECT_EQ(rows(file("s1/STACKWIN-1.txt")), rows(file("s3/STACKWIN-1.txt")));
+
+  // The frame's caption at the bottom left of the screen, in view; then
+  // the frame in its place.
+  std::vector<int> mini = rectof(file("s4/TEV-1.txt"));
+  ASSERT_EQ(4u, mini.size());
+  EXPECT_EQ(0, mini[0]);
+  EXPECT_EQ(768, mini[3]);
+  int caption = 0;   // along the caption above its title's letters
+  for (int x = mini[0] + 20; x < mini[0] + 100; x++) caption += captionat(d.dir.file("s4.png"), x, mini[1] + 5);
+  EXPECT_GT(caption, 70) << "no caption at the bottom left";
+  EXPECT_EQ(rectline(file("s3/TEV-1.txt")), rectline(file("s5/TEV-1.txt")));
 }
 
 }  // namespace

@@ -72,3 +72,28 @@ middle() {
   note "no window titled $2 in $1"
   echo 0 0
 }
+
+# minbox FILE: the screen point on the minimise box of the window of that
+# snapshot file, which is the restore box once the window is minimised
+# (boxes 16 pixels wide, the close box 2 pixels apart, inside a frame of 4).
+minbox() {
+  awk '/^rect / {print $4 - 48, $3 + 12; exit}' "$1"
+}
+
+# baritem MOMENT TEXT [OTHER]: the screen point on that entry of an
+# in-window menu bar in the moment's snapshot, of the bar that also holds
+# OTHER when given. An entry is drawn in runs split at its underlined
+# letter: the entry starts at the first run of those that spell it.
+baritem() {
+  local f
+  for f in "$1"/CHILDMENU-*.txt; do
+    grep -q -- "^row .* $2\( \|\$\)" "$f" && grep -q -- "^row .* ${3:-$2}\( \|\$\)" "$f" || continue
+    awk -v t="$2" '/^rect / {l = $2; tp = $3}
+      /^run / {s = $0; sub(/^run [^ ]+ [^ ]+ [^ ]+ [^ ]+ /, "", s); n++; x[n] = $2; y[n] = $3; r[n] = s}
+      END {for (i = 1; i <= n; i++) {s = ""; for (j = i; j <= n && length(s) < length(t); j++) s = s r[j]
+        if (index(s, t) == 1) {print l + x[i] + 8, tp + y[i] + 7; exit}}}' "$f"
+    return 0
+  done
+  note "no bar entry $2 in $1"
+  echo 0 0
+}

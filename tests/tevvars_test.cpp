@@ -193,7 +193,7 @@ TEST(GlobalsWindow, ValueTextsOfEnumerationsFloatsCharsAndPointers) {
       {"enum colour { RED, GREEN } c = 7;", "c = 7"},
       {"double v = 2.5;", "v = 2.5"},
       {"double v = 0.00125;", "v = 0.00125"},
-      {"double v = 1e20;", "v = 1.0e20"},
+      {"double v = 1e20;", "v = 1.0e+20"},   // as x prints it
       {"float v = -3.0;", "v = -3.0"},
       {"char v = -3;", "v = -3"},
       {"char *p;", "p =  NULL"},

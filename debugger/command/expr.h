@@ -107,6 +107,8 @@ bool assigns(const char *text);
 extern "C" void putresult(ValueNode *node, int format);
 int isptrscalar(const ValueNode *node);
 void putdouble(const double *value);
+// The text putdouble prints, for the windows that show the same values.
+std::string doubletext(double x);
 // "    text = value\n", or the bare value of an aggregate.
 void putevaluation(ValueNode *node, int format);
 

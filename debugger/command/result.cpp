@@ -77,12 +77,8 @@ static void putstring(uint32_t addr, bool quoted) {
   putmsg(q, text.c_str(), q, nullptr);
 }
 
-void putdouble(const double *value) {
-  double x = *value;
-  if (!std::isfinite(x)) {
-    putmsg(std::isnan(x) ? "nan" : x < 0 ? "-inf" : "inf", nullptr);
-    return;
-  }
+std::string doubletext(double x) {
+  if (!std::isfinite(x)) return std::isnan(x) ? "nan" : x < 0 ? "-inf" : "inf";
   char buf[64];
   int n = fmtbuf(buf, sizeof buf - 1, "%.10d", x);
   buf[n] = 0;
@@ -118,8 +114,10 @@ void putdouble(const double *value) {
     int k = fmtbuf(exp, sizeof exp, "e%ac%+02l", e < 0 ? '-' : '+', e < 0 ? -e : e);
     out += digits.substr(0, 1) + "." + digits.substr(1) + std::string(exp, (size_t)k);
   }
-  putmsg(out.c_str(), nullptr);
+  return out;
 }
+
+void putdouble(const double *value) { putmsg(doubletext(*value).c_str(), nullptr); }
 
 // The size group of the b, h and x forms: 0 char, 1 short, 2 int or long,
 // 3 anything else.

@@ -131,6 +131,8 @@ int AskDumpFile(int kind, uint32_t from, uint32_t to, std::string *file) {
   o.hInstance = FrameInstance();
   o.lpstrFilter = kind == DUMP_SREC ? "S-Record Files(*.mem)\0*.S19\0" : "Dump Files(*.mem)\0*.mem\0";
   o.nFilterIndex = 1;
+  // A dump named without an extension is a dump file as its filter says.
+  if (kind != DUMP_SREC) o.lpstrDefExt = "mem";
   o.lpstrFile = name;
   o.nMaxFile = 510;
   o.lpstrTitle = kind == DUMP_CODE ? "Memory Code Dump" : "Memory Data Dump";

@@ -522,36 +522,8 @@ void FormatVariableValue(VarPaneState *state, VarItem *item, const char *format,
   if (!*format) AppendPaneText(state, "(no format)", nullptr);
 }
 
-void VarFloatText(std::string *out, double value) {
-  char b[80];
-  int n = dtoexp(b, value, 1, 10);
-  b[n] = 0;
-  char *e = strchr(b, 'e');
-  if (!e) {
-    out->append(b);   // an infinity or not a number
-    return;
-  }
-  int exp = atoi(e + 1);
-  bool neg = b[0] == '-';
-  std::string digits;
-  for (char *p = b + (neg ? 1 : 0); p < e; p++)
-    if (*p >= '0' && *p <= '9') digits += *p;
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  std::string t = neg ? "-" : "";
-  if (value == 0) {
-    t = "0.0";
-  } else if (exp >= -4 && exp <= -1) {
-    t += "0." + std::string((size_t)(-exp - 1), '0') + digits;
-  } else if (exp >= 0 && exp <= 6) {
-    std::string whole = digits.substr(0, std::min(digits.size(), (size_t)exp + 1));
-    whole.append((size_t)exp + 1 - whole.size(), '0');
-    std::string frac = digits.size() > (size_t)exp + 1 ? digits.substr((size_t)exp + 1) : "0";
-    t += whole + "." + frac;
-  } else {
-    t += digits.substr(0, 1) + "." + (digits.size() > 1 ? digits.substr(1) : "0") + "e" + std::to_string(exp);
-  }
-  out->append(t);
-}
+// As `x` prints it: the windows and the batch mode show one text.
+void VarFloatText(std::string *out, double value) { out->append(doubletext(value)); }
 
 void LocateVariable(const VarRecord *rec, uint32_t *addr, int32_t *cls) {
   int where = rec->cls;

@@ -90,7 +90,7 @@ void AppendPaneText(VarPaneState *state, const char *text, ...);
 void BuildVariableLabel(VarPaneState *state, VarItem *item);
 void AppendVariableValue(VarPaneState *state, VarItem *item);
 void FormatVariableValue(VarPaneState *state, VarItem *item, const char *format, int index);
-// The float text rule of the variable views.
+// A floating value as `x` prints it.
 void VarFloatText(std::string *out, double value);
 
 // Where a top-level record lies in the frames of its core: its address (or
