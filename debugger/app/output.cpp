@@ -54,7 +54,9 @@ static void writebeforeprompt(HWND edit, const char *text, size_t length) {
     std::string all((size_t)total + 1, 0);
     GetWindowText(edit, all.data(), total + 1);
     all.resize((size_t)total);
-    SetWindowText(edit, all.substr((size_t)lastlinestart(edit)).c_str());
+    std::string kept = all.substr((size_t)lastlinestart(edit));
+    SetWindowText(edit, kept.c_str());
+    total = (int)kept.size();
     outstate.cmdcount = 0;
     waiting.promptline = 0;
     waiting.at = -1;
@@ -84,8 +86,11 @@ static void writebeforeprompt(HWND edit, const char *text, size_t length) {
   // meanwhile, it is shown (and its place on the screen worked out) once.
   HideCaret(edit);
   insertat(edit, at, ins);
-  waiting.promptline = lastlinestart(edit);
-  int now = GetWindowTextLength(edit) - fromend;
+  // Text inserted whole moves the prompt's line by its length; only a text
+  // cut at the edit's limit has its lines counted again.
+  int after = GetWindowTextLength(edit);
+  waiting.promptline = after == total + (int)ins.size() ? waiting.promptline + (int)ins.size() : lastlinestart(edit);
+  int now = after - fromend;
   SendMessage(edit, EM_SETSEL, now, now);
   ShowCaret(edit);
 }

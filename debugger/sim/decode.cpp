@@ -25,8 +25,6 @@ void simplainforget(void) {
     simplainmap[i] = {none, none, nullptr};
   }
 }
-// (A zero entry would hold block 0.)
-static const bool simplainready = (simplainforget(), true);
 
 void simplainput(uint32_t addr, uint8_t *data) {
   SimPlainBlock &e = simplainof(addr);
@@ -266,6 +264,9 @@ int advisehuge(void *table, size_t size) {
 }
 [[maybe_unused]] const int tablesadvised = advisehuge(keptblocks, sizeof keptblocks) |
                                            advisehuge(dcache, sizeof dcache) | advisehuge(dstate, sizeof dstate);
+// (A zero entry would hold block 0.) Filled after the advice: the map shares
+// the entries' huge page, which a page touched before would have split.
+const bool simplainready = (simplainforget(), true);
 
 // The pages' blocks and their order of use: a chain per hash bucket of the
 // block address, and the run in which each was last compared with memory.

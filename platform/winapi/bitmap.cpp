@@ -61,7 +61,7 @@ bool sourceof(HDC dc, Source &src) {
 // Blits w x h pixels (device sizes, either may be negative to mirror) from
 // the source rectangle sw x sh; nearest pixel when the sizes differ.
 BOOL blit(HDC dst, int x, int y, int w, int h, HDC srcdc, int sx, int sy, int sw, int sh, DWORD rop) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   Target t;
   if (!target(dst, t)) return FALSE;
   Source src;
@@ -299,7 +299,7 @@ HICON loadicon(HINSTANCE inst, LPCSTR name, int cx, int cy, bool cursor) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
   }
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   HICON h = (HICON)newid();
   icons[(uintptr_t)h] = pickicon(images, cx, cy);
   return h;
@@ -337,7 +337,7 @@ HBITMAP CreateBitmap(int w, int h, UINT planes, UINT bits, const void *data) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   std::vector<DWORD> px;
   if (data) {
     px.resize((size_t)w * h);
@@ -354,7 +354,7 @@ HBITMAP CreateBitmap(int w, int h, UINT planes, UINT bits, const void *data) {
   return newbitmap(w, h, bits == 1, data ? px.data() : nullptr);
 }
 HBITMAP CreateCompatibleBitmap(HDC dc, int w, int h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   DCRec *d = dcrec(dc);
   if (!d) return nullptr;
   bool mono = false;
@@ -366,14 +366,14 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int w, int h) {
 }
 HBITMAP LoadBitmap(HINSTANCE inst, LPCSTR name) { return (HBITMAP)LoadImage(inst, name, IMAGE_BITMAP, 0, 0, 0); }
 BOOL GetBitmapSize(HBITMAP b, SIZE *size) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   GdiObj *o = gdiobj(b, OBJ_BITMAP);
   if (!o || !size) return FALSE;
   *size = SIZE{o->bitmap->w, o->bitmap->h};
   return TRUE;
 }
 const DWORD *GetBitmapPixels(HBITMAP b) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   GdiObj *o = gdiobj(b, OBJ_BITMAP);
   return o ? o->bitmap->px.data() : nullptr;
 }
@@ -387,7 +387,7 @@ HANDLE LoadImage(HINSTANCE inst, LPCSTR name, UINT type, int cx, int cy, UINT fl
       return nullptr;
     }
     mapcolours(px, flags);
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     HBITMAP b = newbitmap(w, h, false, px.data());
     if (b && cx > 0 && cy > 0 && (cx != w || cy != h)) {
       HANDLE s = CopyImage(b, IMAGE_BITMAP, cx, cy, LR_COPYDELETEORG);
@@ -418,7 +418,7 @@ HICON LoadIcon(HINSTANCE inst, LPCSTR name) {
 }
 HCURSOR LoadCursor(HINSTANCE inst, LPCSTR name) { return loadicon(inst, name, 32, 32, true); }
 BOOL DestroyIcon(HICON h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   for (UINT id = 32512; id <= 32651; id++)
     if (h == stockicon(id) || h == (HICON)stockcursor(id)) return TRUE;
   if (!icons.erase((uintptr_t)h)) {
@@ -429,7 +429,7 @@ BOOL DestroyIcon(HICON h) {
 }
 BOOL DestroyCursor(HCURSOR h) { return DestroyIcon(h); }
 HICON CopyIcon(HICON h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   const IconObj *ic = iconof(h);
   if (!ic) return nullptr;
   IconObj copy = *ic;
@@ -439,7 +439,7 @@ HICON CopyIcon(HICON h) {
 }
 HANDLE CopyImage(HANDLE img, UINT type, int cx, int cy, UINT flags) {
   if (type == IMAGE_ICON || type == IMAGE_CURSOR) {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     const IconObj *ic = iconof((HICON)img);
     if (!ic) return nullptr;
     std::vector<IconImage> one{IconImage{ic->cx, ic->cy, ic->argb}};
@@ -449,7 +449,7 @@ HANDLE CopyImage(HANDLE img, UINT type, int cx, int cy, UINT flags) {
     return n;
   }
   if (type != IMAGE_BITMAP) return nullptr;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   GdiObj *o = gdiobj(img, OBJ_BITMAP);
   if (!o) return nullptr;
   std::shared_ptr<Surface> s = o->bitmap;
@@ -475,7 +475,7 @@ BOOL StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, in
 }
 
 BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT, HBRUSH, UINT flags) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   Target t;
   const IconObj *ic = iconof(icon);
   if (!ic || !target(dc, t)) return FALSE;
@@ -540,7 +540,7 @@ BOOL ScrollWindowEx(HWND h, int dx, int dy, const RECT *scroll, const RECT *clip
   RECT inval{0, 0, 0, 0};
   std::vector<std::pair<HWND, RECT>> kids;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     POINT co;
     RECT crc;
     Surface *s = windowsurface(h, &co, &crc);
@@ -590,7 +590,7 @@ BOOL ScrollWindow(HWND h, int dx, int dy, const RECT *rc, const RECT *clip) {
   return ScrollWindowEx(h, dx, dy, rc, clip, nullptr, nullptr, SW_INVALIDATE | SW_ERASE | (rc ? 0 : SW_SCROLLCHILDREN));
 }
 BOOL ScrollDC(HDC dc, int dx, int dy, const RECT *scroll, const RECT *clip, HRGN update, LPRECT updaterc) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   Target t;
   if (!target(dc, t)) return FALSE;
   auto dev = [&](const RECT &r) {
@@ -631,21 +631,21 @@ BOOL ScrollDC(HDC dc, int dx, int dy, const RECT *scroll, const RECT *clip, HRGN
 
 namespace wa {
 void reseticons() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   icons.clear();
 }
 }  // namespace wa
 
 namespace wa {
 bool iconpicture(HICON h, IconImage *out) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   const IconObj *ic = iconof(h);
   if (!ic) return false;
   *out = IconImage{ic->cx, ic->cy, ic->argb};
   return true;
 }
 HICON newicon(const IconImage &img) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   HICON n = (HICON)newid();
   IconObj &o = icons[(uintptr_t)n];
   o.cx = img.cx;

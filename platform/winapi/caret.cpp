@@ -31,7 +31,7 @@ CaretRec *owncaret() {
 }  // namespace
 
 bool caretinfo(HWND *owner, RECT *rc) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   for (auto &c : carets) {
     const CaretRec &k = c.second;
     WndRec *w = wndl(k.owner);
@@ -44,7 +44,7 @@ bool caretinfo(HWND *owner, RECT *rc) {
 }
 
 void resetcaret() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   carets.clear();
   blinktime = 530;
 }
@@ -54,7 +54,7 @@ void resetcaret() {
 using namespace wa;
 
 BOOL CreateCaret(HWND h, HBITMAP bitmap, int width, int height) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   WndRec *w = wndl(h);
   if (!w || w->thread != curthread()) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -78,14 +78,14 @@ BOOL CreateCaret(HWND h, HBITMAP bitmap, int width, int height) {
 }
 
 BOOL DestroyCaret() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   if (!carets.erase(curthread())) return FALSE;
   caretchanged();
   return TRUE;
 }
 
 static BOOL showhide(HWND h, int step) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   CaretRec *c = owncaret();
   if (!c || (h && h != c->owner)) return FALSE;
   if (step < 0 && c->hidden == 0) return TRUE;
@@ -97,7 +97,7 @@ BOOL ShowCaret(HWND h) { return showhide(h, -1); }
 BOOL HideCaret(HWND h) { return showhide(h, 1); }
 
 BOOL SetCaretPos(int x, int y) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   CaretRec *c = owncaret();
   if (!c) return FALSE;
   c->pos = POINT{x, y};
@@ -105,19 +105,19 @@ BOOL SetCaretPos(int x, int y) {
   return TRUE;
 }
 BOOL GetCaretPos(LPPOINT pt) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   CaretRec *c = owncaret();
   if (!pt) return FALSE;
   *pt = c ? c->pos : POINT{0, 0};
   return c != nullptr;
 }
 BOOL SetCaretBlinkTime(UINT ms) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   if (!ms) return FALSE;
   blinktime = ms;
   return TRUE;
 }
 UINT GetCaretBlinkTime() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   return blinktime;
 }

@@ -38,13 +38,13 @@ static std::string crlf(const char *s, size_t n) {
 }
 
 void resetclipboard() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   if (clip.block) globals.erase((uintptr_t)clip.block);
   clip = Clipboard();
 }
 
 bool cliptext(std::string &out) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   std::vector<char> *b = clip.hastext ? globalblock(clip.block) : nullptr;
   if (!b) return false;
   out.assign(b->data(), strnlen(b->data(), b->size()));
@@ -64,7 +64,7 @@ bool setcliptext(HWND owner, const std::string &text) {
 
 // [display] The desktop's text, newer than the clipboard's, replaces it.
 void clipadopt(const std::string &cp1252) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   if (clip.open && clip.thread != curthread()) return;   // another thread is at work on it
   if (clip.block) globals.erase((uintptr_t)clip.block);
   clip.block = (HGLOBAL)newid();
@@ -80,13 +80,13 @@ void clipadopt(const std::string &cp1252) {
 using namespace wa;
 
 HGLOBAL GlobalAlloc(UINT, size_t bytes) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   HGLOBAL h = (HGLOBAL)newid();
   globals[(uintptr_t)h].assign(bytes, 0);   // always zeroed: no stale bytes
   return h;
 }
 HGLOBAL GlobalReAlloc(HGLOBAL mem, size_t bytes, UINT flags) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   std::vector<char> *b = globalblock(mem);
   if (!b) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -98,13 +98,13 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, size_t bytes, UINT flags) {
   return mem;
 }
 HGLOBAL GlobalFree(HGLOBAL mem) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   // A block the clipboard holds is the clipboard's: the program cannot free it.
   if (mem && mem == clip.block) return mem;
   return globals.erase((uintptr_t)mem) ? nullptr : mem;
 }
 LPVOID GlobalLock(HGLOBAL mem) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   std::vector<char> *b = globalblock(mem);
   if (!b) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -114,14 +114,14 @@ LPVOID GlobalLock(HGLOBAL mem) {
 }
 BOOL GlobalUnlock(HGLOBAL) { return FALSE; }   // blocks never stay locked here: nothing to count
 size_t GlobalSize(HGLOBAL mem) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   std::vector<char> *b = globalblock(mem);
   return b ? b->size() : 0;
 }
 
 BOOL OpenClipboard(HWND owner) {
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     if (clip.open && clip.thread != curthread()) {
       SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;
@@ -134,7 +134,7 @@ BOOL OpenClipboard(HWND owner) {
   return TRUE;
 }
 BOOL CloseClipboard() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   if (!clip.open || clip.thread != curthread()) return FALSE;
   clip.open = false;
   clip.opener = nullptr;
@@ -142,7 +142,7 @@ BOOL CloseClipboard() {
 }
 static bool openbyme() { return clip.open && clip.thread == curthread(); }
 BOOL EmptyClipboard() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   if (!openbyme()) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
@@ -154,7 +154,7 @@ BOOL EmptyClipboard() {
   return TRUE;
 }
 HANDLE SetClipboardData(UINT format, HANDLE data) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   if (!openbyme() || !istext(format)) {
     SetLastError(openbyme() ? ERROR_INVALID_PARAMETER : ERROR_ACCESS_DENIED);
     return nullptr;
@@ -176,20 +176,20 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
   return data;
 }
 HANDLE GetClipboardData(UINT format) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   if (!openbyme() || !istext(format) || !clip.hastext) return nullptr;
   return clip.block;
 }
 BOOL IsClipboardFormatAvailable(UINT format) {
   if (istext(format)) displayclipopened();   // [display]
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   return istext(format) && clip.hastext;
 }
 int CountClipboardFormats() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   return clip.hastext ? 2 : 0;   // CF_TEXT and CF_OEMTEXT
 }
 HWND GetClipboardOwner() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   return IsWindow(clip.owner) ? clip.owner : nullptr;
 }

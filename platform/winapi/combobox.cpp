@@ -24,12 +24,12 @@ bool simple(DWORD st) { return kind(st) == CBS_SIMPLE; }
 constexpr int EDGE = 3;   // the field's sunken edge and the room inside it, each side
 
 HWND listof(HWND h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   ListState *l = combol(h);
   return l ? l->list : nullptr;
 }
 int fieldheight(HWND h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   ListState *l = combol(h);
   return l ? l->fieldheight : 0;
 }
@@ -53,7 +53,7 @@ void setfield(HWND h, int i) {
   bool strings = !(ls & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) || (ls & LBS_HASSTRINGS);
   std::string t = i >= 0 && list && strings ? itemtext(list, i) : std::string();
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ListState *l = combol(h);
     if (!l) return;
     l->startsel = i;
@@ -77,7 +77,7 @@ void opencombo(HWND h) {
   int n = (int)SendMessage(list, LB_GETCOUNT, 0, 0);
   int droph, startsel;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ListState *l = combol(h);
     if (!l) return;
     droph = l->droppedheight;
@@ -105,7 +105,7 @@ static void closecombo(HWND h, int how) {
   HWND list;
   int chosen, was;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ListState *l = combol(h);
     if (!l || !l->dropped) return;
     l->dropped = false;
@@ -177,7 +177,7 @@ void combopaint(HWND h) {
   bool dropped = false, pressed = false;
   HFONT font;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ListState *l = combol(h);
     WndRec *w = wndl(h);
     if (!l || !w) {
@@ -265,7 +265,7 @@ void placecaret(HWND h) {
   int end;
   HFONT font;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ListState *l = combol(h);
     WndRec *w = wndl(h);
     if (!l || !w) return;
@@ -287,7 +287,7 @@ void editchar(HWND h, int c) {
   DWORD st = styleof(h);
   bool full = false;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ListState *l = combol(h);
     if (!l) return;
     int a = std::min(l->editselstart, l->editselend), b = std::max(l->editselstart, l->editselend);
@@ -326,7 +326,7 @@ void editchar(HWND h, int c) {
 bool editkey(HWND h, WPARAM vk) {
   bool shift = GetKeyState(VK_SHIFT) < 0;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ListState *l = combol(h);
     if (!l) return false;
     int n = (int)l->edit.size(), at = std::min(l->editselend, n);
@@ -361,7 +361,7 @@ void combokey(HWND h, WPARAM vk, bool alt) {
   DWORD st = styleof(h);
   bool dropped, extended;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ListState *l = combol(h);
     if (!l) return;
     dropped = l->dropped;
@@ -396,7 +396,7 @@ void combokey(HWND h, WPARAM vk, bool alt) {
 // ------------------------------------------------------ window messages
 LRESULT onnccreate(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(h);
     w->list = std::make_unique<ListState>();
     // Scroll bar styles are the list's: the field has none.
@@ -412,7 +412,7 @@ LRESULT oncreate(HWND h, UINT, WPARAM, LPARAM lp) {
   const CREATESTRUCT *cs = (const CREATESTRUCT *)lp;
   HFONT f;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(h);
     f = w ? w->font : nullptr;
   }
@@ -428,7 +428,7 @@ LRESULT oncreate(HWND h, UINT, WPARAM, LPARAM lp) {
     fh = std::max<int>(1, std::min<int>(mi.itemHeight, 255));
   }
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ListState *l = combol(h);
     l->fieldheight = fh;
     l->droppedheight = cs->cy;
@@ -445,7 +445,7 @@ LRESULT oncreate(HWND h, UINT, WPARAM, LPARAM lp) {
   if (!list) return -1;
   if (f) SendMessage(list, WM_SETFONT, (WPARAM)f, FALSE);
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     combol(h)->list = list;
   }
   if (!simple(st)) SetWindowPos(h, nullptr, 0, 0, cs->cx, fh + 2 * EDGE, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -458,7 +458,7 @@ LRESULT onwindowposchanging(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (pos && !(pos->flags & SWP_NOSIZE) && !simple(styleof(h)) && listof(h)) {
     int closed = closedheight(h);
     if (pos->cy != closed) {
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       if (ListState *l = combol(h)) l->droppedheight = pos->cy;
       pos->cy = closed;
     }
@@ -514,7 +514,7 @@ LRESULT onsettext(HWND h, UINT, WPARAM, LPARAM lp) {
     return TRUE;
   }
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ListState *l = combol(h);
     if (!l) return CB_ERR;
     l->edit = std::string(t).substr(0, l->editlimit);
@@ -525,7 +525,7 @@ LRESULT onsettext(HWND h, UINT, WPARAM, LPARAM lp) {
 }
 
 LRESULT ongettext(HWND h, UINT, WPARAM wp, LPARAM lp) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   ListState *l = combol(h);
   char *buf = (char *)lp;
   if (!l || !buf || !wp) return 0;
@@ -536,7 +536,7 @@ LRESULT ongettext(HWND h, UINT, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT ongettextlength(HWND h, UINT, WPARAM, LPARAM) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   ListState *l = combol(h);
   return l ? (LRESULT)l->edit.size() : 0;
 }
@@ -581,7 +581,7 @@ LRESULT onsetfocus(HWND h, UINT, WPARAM, LPARAM) {
   if (hasedit(styleof(h))) {
     CreateCaret(h, nullptr, 1, fieldheight(h));
     {
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       if (ListState *l = combol(h)) {
         l->editselstart = 0;
         l->editselend = (int)l->edit.size();
@@ -619,7 +619,7 @@ LRESULT onowneritem(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 LRESULT ongetdlgcode(HWND h, UINT, WPARAM, LPARAM) {
   bool dropped;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ListState *l = combol(h);
     dropped = l && l->dropped;
   }
@@ -680,7 +680,7 @@ LRESULT onpass(HWND h, HWND list, UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT r = SendMessage(list, lb, wp, lp);
   if (msg == CB_DELETESTRING || msg == CB_INSERTSTRING || msg == CB_ADDSTRING) {
     // The field's item may have moved.
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     if (ListState *l = combol(h)) l->startsel = (int)SendMessage(list, LB_GETCURSEL, 0, 0);
   }
   return r;
@@ -693,7 +693,7 @@ LRESULT onsetitemdata(HWND, HWND list, UINT, WPARAM wp, LPARAM lp) {
 LRESULT onresetcontent(HWND h, HWND list, UINT, WPARAM, LPARAM) {
   SendMessage(list, LB_RESETCONTENT, 0, 0);
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     if (ListState *l = combol(h)) {
       l->startsel = -1;
       if (!hasedit(styleof(h))) l->edit.clear();
@@ -722,7 +722,7 @@ LRESULT onshowdropdown(HWND h, HWND, UINT, WPARAM wp, LPARAM) {
 }
 
 LRESULT ongetdroppedstate(HWND h, HWND, UINT, WPARAM, LPARAM) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   ListState *l = combol(h);
   return l && l->dropped;
 }
@@ -732,7 +732,7 @@ LRESULT onsetitemheight(HWND h, HWND list, UINT, WPARAM wp, LPARAM lp) {
   if (LOWORD(lp) == 0 || LOWORD(lp) > 255) return CB_ERR;
   if ((int)(INT_PTR)wp != -1) return SendMessage(list, LB_SETITEMHEIGHT, wp, lp) == LB_ERR ? CB_ERR : 0;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     if (ListState *l = combol(h)) l->fieldheight = LOWORD(lp);
   }
   RECT wr;
@@ -752,7 +752,7 @@ LRESULT ongetdroppedcontrolrect(HWND h, HWND, UINT, WPARAM, LPARAM lp) {
   if (!lp) return FALSE;
   RECT wr;
   GetWindowRect(h, &wr);
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   ListState *l = combol(h);
   if (l && !simple(styleof(h))) wr.bottom = wr.top + std::max<int>(l->droppedheight, wr.bottom - wr.top);
   *(RECT *)lp = wr;
@@ -763,7 +763,7 @@ LRESULT ongetdroppedcontrolrect(HWND h, HWND, UINT, WPARAM, LPARAM lp) {
 // CB_GETEXTENDEDUI: the field's own state.
 LRESULT onfield(HWND h, HWND, UINT msg, WPARAM wp, LPARAM lp) {
   bool edit = hasedit(styleof(h));
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   ListState *l = combol(h);
   if (!l) return CB_ERR;
   switch (msg) {

@@ -25,13 +25,13 @@ constexpr int BTN_SPACE = 0x2000;   // Space is held down on it
 constexpr int BTN_STATE = 0x0FFF;   // what BM_GETSTATE tells
 
 static int getbutton(HWND h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   WndRec *w = wndl(h);
   return w ? w->button : 0;
 }
 // Sets the bits of mask to those of value; answers whether anything changed.
 static bool setbits(HWND h, int mask, int value) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   WndRec *w = wndl(h);
   if (!w) return false;
   int old = w->button;
@@ -78,7 +78,7 @@ static bool drawimage(HDC dc, HANDLE image, bool icon, RECT rc, bool centre) {
 
 // What a button or static draws with: its text, font and image.
 static bool drawnwith(HWND h, std::string &text, HFONT &font, HANDLE &image) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   WndRec *w = wndl(h);
   if (!w) return false;
   text = w->title;
@@ -309,14 +309,14 @@ LRESULT CALLBACK buttonproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     if (IsWindowEnabled(h) && type != BS_GROUPBOX) buttonclick(h);
     return 0;
   case BM_GETIMAGE: {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(h);
     return w ? (LRESULT)w->image : 0;
   }
   case BM_SETIMAGE: {
     HANDLE old;
     {
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       WndRec *w = wndl(h);
       if (!w) return 0;
       old = w->image;
@@ -519,7 +519,7 @@ LRESULT CALLBACK staticproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     if ((type == SS_ICON || type == SS_BITMAP) && cs && cs->lpszName && (IS_INTRESOURCE(cs->lpszName) || *cs->lpszName)) {
       HANDLE img = type == SS_ICON ? (HANDLE)LoadIcon(cs->hInstance, cs->lpszName)
                                    : (HANDLE)LoadBitmap(cs->hInstance, cs->lpszName);
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       if (WndRec *w = wndl(h)) w->image = img;
     }
     return 0;
@@ -528,7 +528,7 @@ LRESULT CALLBACK staticproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   case STM_SETIMAGE: {
     HANDLE old;
     {
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       WndRec *w = wndl(h);
       if (!w) return 0;
       old = w->image;
@@ -539,7 +539,7 @@ LRESULT CALLBACK staticproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   }
   case STM_GETICON:
   case STM_GETIMAGE: {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(h);
     return w ? (LRESULT)w->image : 0;
   }

@@ -18,11 +18,11 @@ static DialogState *dlgl(HWND h) {
   return w ? w->dlg.get() : nullptr;
 }
 bool isdialog(HWND h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   return dlgl(h) != nullptr;
 }
 HWND dialogof(HWND h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   for (WndRec *w = wndl(h); w; w = (w->style & WS_CHILD) ? wndl(w->parent) : nullptr)
     if (w->dlg) return w->h;
   return nullptr;
@@ -38,7 +38,7 @@ static DWORD styleof(HWND h) { return (DWORD)GetWindowLongPtr(h, GWL_STYLE); }
 static void idledialog(HWND dlg) {
   std::function<void(HWND)> fn;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     if (!script.dialogs.empty()) {
       fn = std::move(script.dialogs.front());
       script.dialogs.pop_front();
@@ -49,7 +49,7 @@ static void idledialog(HWND dlg) {
 }
 
 static bool ended(HWND dlg) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   DialogState *d = dlgl(dlg);
   return !d || d->ended;
 }
@@ -188,7 +188,7 @@ bool creatingbox() { return makingbox; }
 static bool scriptedanswer(const BoxState &b, int &answer) {
   std::function<int(HWND, const std::string &, const std::string &, UINT)> fn;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     if (!script.boxes.empty()) {
       fn = std::move(script.boxes.front());
       script.boxes.pop_front();
@@ -260,7 +260,7 @@ static INT_PTR modalloop(HWND dlg, HWND owner) {
       DispatchMessage(&m);
     }
   }
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   DialogState *d = dlgl(dlg);
   return d ? d->result : IDCANCEL;
 }
@@ -322,7 +322,7 @@ static HWND createdialog(HINSTANCE inst, const DLGTEMPLATE *t, HWND owner, DLGPR
                           nullptr);
   if (!h) return nullptr;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(h);
     w->dlg = std::make_unique<DialogState>();
     w->dlg->modal = modal;
@@ -345,7 +345,7 @@ static HWND createdialog(HINSTANCE inst, const DLGTEMPLATE *t, HWND owner, DLGPR
       return nullptr;
     }
     if ((it.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON && it.cls && ieq(it.cls, "BUTTON")) {
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       dlgl(h)->defid = it.id;
     }
   }
@@ -412,7 +412,7 @@ BOOL EndDialog(HWND dlg, INT_PTR result) {
   HWND owner;
   bool modal;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     DialogState *d = dlgl(dlg);
     if (!d) return FALSE;
     d->ended = true;
@@ -435,7 +435,7 @@ static bool directresult(UINT msg) {
 LRESULT DefDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   DLGPROC proc = nullptr;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(h);
     if (w && (int)w->extra.size() >= DLGWINDOWEXTRA) memcpy(&proc, &w->extra[DWLP_DLGPROC], sizeof proc);
   }
@@ -456,12 +456,12 @@ LRESULT DefDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return 0;
   }
   case DM_GETDEFID: {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     DialogState *d = dlgl(h);
     return d ? MAKELRESULT(d->defid, DC_HASDEFID) : 0;
   }
   case DM_SETDEFID: {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     if (DialogState *d = dlgl(h)) d->defid = (int)wp;
     return TRUE;
   }
@@ -472,12 +472,12 @@ LRESULT DefDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   }
   case WM_ACTIVATE:
     if (LOWORD(wp) == WA_INACTIVE) {
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       if (DialogState *d = dlgl(h)) d->lastfocus = focuswnd;
     } else {
       HWND f;
       {
-        std::lock_guard<std::recursive_mutex> g(mx);
+        std::lock_guard<wa::LayerMutex> g(mx);
         DialogState *d = dlgl(h);
         f = d ? d->lastfocus : nullptr;
       }
@@ -747,7 +747,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     HWND root = parent ? GetAncestor(parent, GA_ROOT) : nullptr;
     std::vector<HWND> all;
     {
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       all = toplevel;
     }
     for (HWND t : all)
@@ -770,7 +770,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     // The keyboard goes back where it was, as when the owner is activated again.
     SetFocus(focus);
   }
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   rec.boxes.push_back(Record::Box{owner, b.caption, b.text, type, answer});
   return answer;
 }

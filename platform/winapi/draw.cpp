@@ -175,7 +175,7 @@ const BrushRec *brusharg(HBRUSH b, BrushRec &tmp) {
 }  // namespace
 
 BOOL LineTo(HDC dc, int x, int y) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   if (isprinter(dc)) {
     DCRec *d = dcrec(dc);
     POINT from = d->st.pos;
@@ -190,7 +190,7 @@ BOOL LineTo(HDC dc, int x, int y) {
   return TRUE;
 }
 BOOL Polyline(HDC dc, const POINT *pts, int n) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   Target t;
   if (pts && n >= 2 && isprinter(dc)) {
     for (int i = 0; i + 1 < n; i++) printline(dc, pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y);
@@ -206,7 +206,7 @@ BOOL Polyline(HDC dc, const POINT *pts, int n) {
 }
 
 BOOL Polygon(HDC dc, const POINT *pts, int n) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   Target t;
   if (!pts || n < 2 || !target(dc, t)) return FALSE;
   std::vector<POINT> p(n);
@@ -266,7 +266,7 @@ BOOL Polygon(HDC dc, const POINT *pts, int n) {
 }
 
 BOOL Rectangle(HDC dc, int l, int tp, int r, int b) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   if (printshape(dc, PR_RECT, l, tp, r, b)) return TRUE;
   Target t;
   if (!target(dc, t)) return FALSE;
@@ -283,7 +283,7 @@ BOOL Rectangle(HDC dc, int l, int tp, int r, int b) {
 }
 
 BOOL Ellipse(HDC dc, int l, int tp, int r, int b) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   if (printshape(dc, PR_ELLIPSE, l, tp, r, b)) return TRUE;
   Target t;
   if (!target(dc, t)) return FALSE;
@@ -299,7 +299,7 @@ BOOL Ellipse(HDC dc, int l, int tp, int r, int b) {
 }
 
 BOOL RoundRect(HDC dc, int l, int tp, int r, int b, int ew, int eh) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   if (printshape(dc, PR_RECT, l, tp, r, b)) return TRUE;   // square corners on paper
   Target t;
   if (!target(dc, t)) return FALSE;
@@ -338,7 +338,7 @@ BOOL RoundRect(HDC dc, int l, int tp, int r, int b, int ew, int eh) {
 }
 
 int FillRect(HDC dc, const RECT *rc, HBRUSH brush) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   Target t;
   BrushRec tmp;
   const BrushRec *b = brusharg(brush, tmp);
@@ -350,7 +350,7 @@ int FillRect(HDC dc, const RECT *rc, HBRUSH brush) {
   return 1;
 }
 BOOL FillRgn(HDC dc, HRGN rgn, HBRUSH brush) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   GdiObj *o = gdiobj(rgn, OBJ_REGION);
   if (!o) return FALSE;
   std::vector<RECT> rects = o->region.rects;
@@ -359,7 +359,7 @@ BOOL FillRgn(HDC dc, HRGN rgn, HBRUSH brush) {
   return TRUE;
 }
 int FrameRect(HDC dc, const RECT *rc, HBRUSH brush) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   Target t;
   BrushRec tmp;
   const BrushRec *b = brusharg(brush, tmp);
@@ -374,7 +374,7 @@ int FrameRect(HDC dc, const RECT *rc, HBRUSH brush) {
   return 1;
 }
 BOOL InvertRect(HDC dc, const RECT *rc) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   Target t;
   if (!rc || !target(dc, t)) return FALSE;
   BrushRec white;
@@ -384,7 +384,7 @@ BOOL InvertRect(HDC dc, const RECT *rc) {
 }
 // Every other pixel of the border, XORed: drawn twice, the pixels are as before.
 BOOL DrawFocusRect(HDC dc, const RECT *rc) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   Target t;
   if (!rc || !target(dc, t)) return FALSE;
   RECT r = normrect(sx(t, rc->left), sy(t, rc->top), sx(t, rc->right), sy(t, rc->bottom));
@@ -405,7 +405,7 @@ BOOL DrawFocusRect(HDC dc, const RECT *rc) {
 
 BOOL DrawEdge(HDC dc, LPRECT rc, UINT edge, UINT flags) {
   if (!rc) return FALSE;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   Target t;
   if (!target(dc, t)) return FALSE;
   RECT r = *rc;
@@ -452,7 +452,7 @@ BOOL DrawEdge(HDC dc, LPRECT rc, UINT edge, UINT flags) {
 }
 
 BOOL PatBlt(HDC dc, int x, int y, int w, int h, DWORD rop) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   Target t;
   if (!target(dc, t)) return FALSE;
   int rop2;
@@ -476,7 +476,7 @@ BOOL PatBlt(HDC dc, int x, int y, int w, int h, DWORD rop) {
 }
 
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF c) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   Target t;
   if (!target(dc, t)) return CLR_INVALID;
   int px = sx(t, x), py = sy(t, y);
@@ -486,7 +486,7 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF c) {
 }
 BOOL SetPixelV(HDC dc, int x, int y, COLORREF c) { return SetPixel(dc, x, y, c) != CLR_INVALID; }
 COLORREF GetPixel(HDC dc, int x, int y) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   Target t;
   if (!target(dc, t)) return CLR_INVALID;
   int px = sx(t, x), py = sy(t, y);

@@ -69,7 +69,7 @@ struct EditLook {
   bool wrap = false, password = false;
 };
 static HFONT editfont(HWND h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   WndRec *w = wndl(h);
   return controlfont(w ? w->font : nullptr);
 }
@@ -98,7 +98,7 @@ static void measure(HWND h, HDC dc, EditLook &k) {
 static bool lookof(HWND h, EditLook &k) {
   HFONT font = editfont(h);
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     EditState *e = editl(h);
     if (e && e->measured == font && e->charwidths.size() == 256) {
       k.lh = e->lineheight;
@@ -113,7 +113,7 @@ static bool lookof(HWND h, EditLook &k) {
   measure(h, dc, k);
   SelectObject(dc, old);
   ReleaseDC(h, dc);
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   if (EditState *e = editl(h)) {
     e->measured = font;
     e->lineheight = k.lh;
@@ -180,7 +180,7 @@ static void showcaret(HWND h) {
   POINT at{0, 0};
   int nlines = 1, first = 0;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     EditState *e = editl(h);
     if (!e) return;
     int row = 0;
@@ -265,7 +265,7 @@ static int hitchar(HWND h, int x, int y) {
   EditLook k;
   if (!lookof(h, k)) return 0;
   bool multi = styleof(h) & ES_MULTILINE;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   EditState *e = editl(h);
   if (!e) return 0;
   const std::vector<int> &s = lines(e, multi);
@@ -315,7 +315,7 @@ static void editpaint(HWND h) {
   bool showsel = GetFocus() == h || (st & ES_NOHIDESEL);
   std::string stars;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     EditState *e = editl(h);
     if (e) {
       const std::vector<int> &s = lines(e, multi);
@@ -361,7 +361,7 @@ static void editpaint(HWND h) {
 static bool editreplace(HWND h, const std::string &text, bool notify, bool undoable) {
   bool cut = false;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     EditState *e = editl(h);
     if (!e) return false;
     int a = std::min(e->selstart, e->selend), b = std::max(e->selstart, e->selend);
@@ -408,7 +408,7 @@ static void editkey(HWND h, WPARAM vk) {
   bool multi = styleof(h) & ES_MULTILINE;
   if (vk == VK_DELETE) {
     {
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       EditState *e = editl(h);
       if (!e || (styleof(h) & ES_READONLY)) return;
       if (e->selstart == e->selend) {
@@ -421,7 +421,7 @@ static void editkey(HWND h, WPARAM vk) {
     return;
   }
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     EditState *e = editl(h);
     if (!e) return;
     int caret = std::min<int>(e->selend, (int)e->text.size());
@@ -472,7 +472,7 @@ static void editchar(HWND h, int c) {
   }
   if (c == 8) {
     {
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       EditState *e = editl(h);
       if (!e) return;
       if (e->selstart == e->selend) {
@@ -494,7 +494,7 @@ static void editchar(HWND h, int c) {
   }
   if (c == 1) {   // Ctrl+A selects everything
     {
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       if (EditState *e = editl(h)) {
         e->selstart = 0;
         e->selend = (int)e->text.size();
@@ -519,7 +519,7 @@ static void editchar(HWND h, int c) {
 }
 
 static std::string selected(HWND h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   EditState *e = editl(h);
   if (!e) return {};
   int a = std::min(e->selstart, e->selend), b = std::max(e->selstart, e->selend);
@@ -535,13 +535,13 @@ static bool ismulti(HWND h) { return styleof(h) & ES_MULTILINE; }
 // Runs f on the control's state with the lock held; none when it has none.
 template <class F>
 static LRESULT withedit(HWND h, LRESULT none, F f) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   EditState *e = editl(h);
   return e ? f(e) : none;
 }
 
 static LRESULT onnccreate(HWND h, UINT, WPARAM, LPARAM lp) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   WndRec *w = wndl(h);
   w->edit = std::make_unique<EditState>();
   const CREATESTRUCT *cs = (const CREATESTRUCT *)lp;
@@ -597,7 +597,7 @@ static LRESULT ongetsel(HWND h, UINT, WPARAM wp, LPARAM lp) {
 }
 
 static LRESULT onsetsel(HWND h, UINT, WPARAM wp, LPARAM lp) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   EditState *e = editl(h);
   if (!e) return 0;
   int len = (int)e->text.size();

@@ -107,7 +107,7 @@ static DWORD attributes(const std::string &path, const char *name, const struct 
 }
 
 void resetfiles() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   finds.clear();
 }
 
@@ -184,14 +184,14 @@ HANDLE FindFirstFile(LPCSTR pattern, LPWIN32_FIND_DATA data) {
             [](const WIN32_FIND_DATA &a, const WIN32_FIND_DATA &b) { return strcmp(a.cFileName, b.cFileName) < 0; });
   *data = f->hits[0];
   f->next = 1;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   HANDLE h = (HANDLE)newid();
   finds[(uintptr_t)h] = std::move(f);
   return h;
 }
 
 BOOL FindNextFile(HANDLE h, LPWIN32_FIND_DATA data) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   auto it = finds.find((uintptr_t)h);
   if (it == finds.end() || !data) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -207,7 +207,7 @@ BOOL FindNextFile(HANDLE h, LPWIN32_FIND_DATA data) {
 }
 
 BOOL FindClose(HANDLE h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   return finds.erase((uintptr_t)h) > 0;
 }
 

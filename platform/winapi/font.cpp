@@ -146,7 +146,7 @@ static FaceFile *choose(int cls, bool bold, bool italic) {
   return f;
 }
 bool fontsfound() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   choose(2, false, false);
   return anyfound;
 }
@@ -220,7 +220,7 @@ std::shared_ptr<FontRec> makefont(const LOGFONT &lf0) {
 
 std::string fontfilepath(const FontRec &f) { return f.file ? f.file->path : ""; }
 std::string fontfile(HFONT h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   GdiObj *o = gdiobj(h, OBJ_FONT);
   return o ? fontfilepath(*o->font) : "";
 }
@@ -281,7 +281,7 @@ const Glyph *glyphof(FontRec &f, unsigned char ch) {
 bool turnedglyph(FontRec &f, unsigned char ch, int esc, Glyph &g) { return f.file && render(f, ch, esc, g); }
 
 void resetfonts() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   chosen.clear();
   warned = false;
 }
@@ -299,7 +299,7 @@ using namespace wa;
 
 HFONT CreateFontIndirect(const LOGFONT *lf) {
   if (!lf) return nullptr;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   GdiObj o;
   o.type = OBJ_FONT;
   o.font = makefont(*lf);
@@ -314,14 +314,14 @@ HFONT CreateFont(int height, int width, int esc, int orient, int weight, DWORD i
   return CreateFontIndirect(&lf);
 }
 BOOL GetTextMetrics(HDC dc, LPTEXTMETRIC tm) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   FontRec *f = dcfont(dc);
   if (!f || !tm) return FALSE;
   *tm = f->tm;
   return TRUE;
 }
 int GetTextFace(HDC dc, int size, LPSTR face) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   FontRec *f = dcfont(dc);
   if (!f) return 0;
   int n = (int)strnlen(f->lf.lfFaceName, LF_FACESIZE);
@@ -333,7 +333,7 @@ int GetTextFace(HDC dc, int size, LPSTR face) {
   return n;
 }
 BOOL GetCharWidth32(HDC dc, UINT first, UINT last, LPINT widths) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   FontRec *f = dcfont(dc);
   if (!f || !widths || last < first) return FALSE;
   for (UINT c = first; c <= last; c++) widths[c - first] = c < 256 ? f->adv[c] : f->tm.tmAveCharWidth;
@@ -358,7 +358,7 @@ std::vector<Family> families = fixedfamilies;
 namespace wa {
 void setfontfamilies(const std::vector<std::string> &faces, const std::vector<bool> &truetype,
                      const std::vector<BYTE> &pitch) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   if (faces.empty()) {
     families = fixedfamilies;
     return;
@@ -373,7 +373,7 @@ static int enumfamilies(LPCSTR family, FONTENUMPROC proc, LPARAM lp) {
   std::vector<std::pair<ENUMLOGFONT, NEWTEXTMETRIC>> list;
   std::vector<DWORD> types;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     for (const Family &f : families) {
       if (family && *family && !ieq(family, f.face.c_str())) continue;
       ENUMLOGFONT elf{};

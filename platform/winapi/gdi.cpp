@@ -202,7 +202,7 @@ bool target(HDC h, Target &t) {
 }
 
 size_t gdiobjectcount() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   size_t n = 0;
   for (auto &o : objects)
     if (!o.second.stock) n++;
@@ -212,7 +212,7 @@ size_t gdiobjectcount() {
 }
 
 void resetgdi() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   dcs.clear();
   owndcs.clear();
   for (auto it = objects.begin(); it != objects.end();) {
@@ -232,7 +232,7 @@ using namespace wa;
 
 // ------------------------------------------------------------- objects
 HPEN CreatePen(int style, int width, COLORREF color) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   GdiObj o;
   o.type = OBJ_PEN;
   o.pen.style = style & PS_STYLE_MASK;
@@ -246,7 +246,7 @@ HPEN CreatePenIndirect(const LOGPEN *lp) {
   return CreatePen((int)lp->lopnStyle, lp->lopnWidth.x, lp->lopnColor);
 }
 HBRUSH CreateSolidBrush(COLORREF color) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   GdiObj o;
   o.type = OBJ_BRUSH;
   o.brush.color = color & 0xFFFFFF;
@@ -254,7 +254,7 @@ HBRUSH CreateSolidBrush(COLORREF color) {
 }
 HBRUSH CreateHatchBrush(int hatch, COLORREF color) {
   if (hatch < HS_HORIZONTAL || hatch > HS_DIAGCROSS) return nullptr;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   GdiObj o;
   o.type = OBJ_BRUSH;
   o.brush.style = BS_HATCHED;
@@ -263,7 +263,7 @@ HBRUSH CreateHatchBrush(int hatch, COLORREF color) {
   return (HBRUSH)newgdiobj(std::move(o));
 }
 HBRUSH CreatePatternBrush(HBITMAP bmp) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   GdiObj *b = gdiobj(bmp, OBJ_BITMAP);
   if (!b) return nullptr;
   GdiObj o;
@@ -281,7 +281,7 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH *lb) {
   case BS_HATCHED: return CreateHatchBrush((int)lb->lbHatch, lb->lbColor);
   case BS_PATTERN: return CreatePatternBrush((HBITMAP)lb->lbHatch);
   case BS_NULL: {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     GdiObj o;
     o.type = OBJ_BRUSH;
     o.brush.style = BS_NULL;
@@ -292,7 +292,7 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH *lb) {
 }
 HBRUSH GetSysColorBrush(int i) {
   if (i < 0 || i >= 32) return nullptr;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   if (!sysbrushes[i]) {
     GdiObj o;
     o.type = OBJ_BRUSH;
@@ -303,7 +303,7 @@ HBRUSH GetSysColorBrush(int i) {
   return (HBRUSH)sysbrushes[i];
 }
 HGDIOBJ GetStockObject(int i) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   makestockobjects();
   return (i >= 0 && i < 18) ? stock[i] : nullptr;
 }
@@ -318,7 +318,7 @@ static bool selectedanywhere(HGDIOBJ h) {
   return false;
 }
 BOOL DeleteObject(HGDIOBJ h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   GdiObj *o = gdiobj(h);
   if (!o) return FALSE;
   if (o->stock) return TRUE;
@@ -327,13 +327,13 @@ BOOL DeleteObject(HGDIOBJ h) {
   return TRUE;
 }
 DWORD GetObjectType(HGDIOBJ h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   if (dcs.count((uintptr_t)h)) return dcs[(uintptr_t)h]->memory ? OBJ_MEMDC : OBJ_DC;
   GdiObj *o = gdiobj(h);
   return o ? (DWORD)o->type : 0;
 }
 int GetObject(HGDIOBJ h, int size, LPVOID out) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   GdiObj *o = gdiobj(h);
   if (!o) return 0;
   auto give = [&](const void *v, int n) {
@@ -371,7 +371,7 @@ int GetObject(HGDIOBJ h, int size, LPVOID out) {
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   DCRec *d = dcrec(dc);
   if (!d) return nullptr;
   GdiObj *o = gdiobj(h);
@@ -394,7 +394,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ h) {
   return old;
 }
 HGDIOBJ GetCurrentObject(HDC dc, UINT type) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   DCRec *d = dcrec(dc);
   if (!d) return nullptr;
   switch (type) {
@@ -408,7 +408,7 @@ HGDIOBJ GetCurrentObject(HDC dc, UINT type) {
 
 // ------------------------------------------------------ device contexts
 HDC GetDC(HWND h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   if (!h) return newdc(nullptr);
   WndRec *w = wndl(h);
   if (!w) {
@@ -427,7 +427,7 @@ HDC GetDC(HWND h) {
   return newdc(h);
 }
 HDC GetWindowDC(HWND h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   if (!h) return newdc(nullptr);
   if (!wndl(h)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -439,7 +439,7 @@ HDC GetWindowDC(HWND h) {
   return dc;
 }
 int ReleaseDC(HWND, HDC dc) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   DCRec *d = dcrec(dc);
   if (!d || d->memory) return 0;
   if (d->own) return 1;   // a CS_OWNDC window keeps its DC and its state
@@ -447,12 +447,12 @@ int ReleaseDC(HWND, HDC dc) {
   return 1;
 }
 HWND WindowFromDC(HDC dc) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   DCRec *d = dcrec(dc);
   return d ? d->wnd : nullptr;
 }
 HDC CreateCompatibleDC(HDC) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   HDC h = newdc(nullptr);
   DCRec *d = dcrec(h);
   d->memory = true;
@@ -460,7 +460,7 @@ HDC CreateCompatibleDC(HDC) {
   return h;
 }
 BOOL DeleteDC(HDC dc) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   DCRec *d = dcrec(dc);
   if (!d) return FALSE;
   if (d->own && d->wnd) owndcs.erase(d->wnd);
@@ -469,14 +469,14 @@ BOOL DeleteDC(HDC dc) {
   return TRUE;
 }
 int SaveDC(HDC dc) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   DCRec *d = dcrec(dc);
   if (!d) return 0;
   d->saved.push_back(d->st);
   return (int)d->saved.size();
 }
 BOOL RestoreDC(HDC dc, int n) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   DCRec *d = dcrec(dc);
   if (!d) return FALSE;
   int k = n < 0 ? (int)d->saved.size() + n + 1 : n;
@@ -486,7 +486,7 @@ BOOL RestoreDC(HDC dc, int n) {
   return TRUE;
 }
 int GetDeviceCaps(HDC dc, int i) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   if (!dcrec(dc)) return 0;
   if (isprinter(dc)) return printercaps(dc, i);
   int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
@@ -513,7 +513,7 @@ HDC BeginPaint(HWND h, LPPAINTSTRUCT ps) {
   bool frame = false;
   {
     // The frame first, in the platform's order: WM_NCPAINT, WM_ERASEBKGND, WM_PAINT.
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(h);
     if (w && w->ncinvalid && ps) {
       w->ncinvalid = false;
@@ -522,7 +522,7 @@ HDC BeginPaint(HWND h, LPPAINTSTRUCT ps) {
   }
   if (frame) SendMessage(h, WM_NCPAINT, 1, 0);
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(h);
     if (!w || !ps) return nullptr;
     erase = w->erase;
@@ -545,7 +545,7 @@ HDC BeginPaint(HWND h, LPPAINTSTRUCT ps) {
 BOOL EndPaint(HWND h, const PAINTSTRUCT *ps) {
   if (!ps) return FALSE;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     DCRec *d = dcrec(ps->hdc);
     if (d) {
       d->paint = false;
@@ -560,7 +560,7 @@ namespace wa {
 bool erasebackground(HWND h, HDC dc) {
   HBRUSH b;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(h);
     if (!w || !w->cls || !w->cls->background) return false;
     b = w->cls->background;
@@ -577,7 +577,7 @@ BOOL InvalidateRgn(HWND h, HRGN rgn, BOOL erase) {
   if (!rgn) return InvalidateRect(h, nullptr, erase);
   RECT r;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     GdiObj *o = gdiobj(rgn, OBJ_REGION);
     if (!o) return FALSE;
     if (o->region.rects.empty()) return TRUE;
@@ -589,7 +589,7 @@ BOOL ValidateRgn(HWND h, HRGN) { return ValidateRect(h, nullptr); }
 int GetUpdateRgn(HWND h, HRGN rgn, BOOL erase) {
   RECT r;
   BOOL any = GetUpdateRect(h, &r, erase);
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   GdiObj *o = gdiobj(rgn, OBJ_REGION);
   if (!o || !wndl(h)) return ERROR;
   o->region.rects.clear();
@@ -605,12 +605,12 @@ int ExcludeUpdateRgn(HDC dc, HWND h) {
 // ------------------------------------------------------------- state
 #define DCFIELD(type, getter, setter, field)                  \
   type getter(HDC dc) {                                       \
-    std::lock_guard<std::recursive_mutex> g(mx);              \
+    std::lock_guard<wa::LayerMutex> g(mx);              \
     DCRec *d = dcrec(dc);                                     \
     return d ? (type)d->st.field : 0;                         \
   }                                                           \
   type setter(HDC dc, type v) {                               \
-    std::lock_guard<std::recursive_mutex> g(mx);              \
+    std::lock_guard<wa::LayerMutex> g(mx);              \
     DCRec *d = dcrec(dc);                                     \
     if (!d) return 0;                                         \
     type old = (type)d->st.field;                             \
@@ -625,7 +625,7 @@ DCFIELD(int, GetROP2, SetROP2, rop2)
 DCFIELD(int, GetStretchBltMode, SetStretchBltMode, stretchmode)
 #undef DCFIELD
 int SetPolyFillMode(HDC dc, int mode) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   DCRec *d = dcrec(dc);
   if (!d) return 0;
   int old = d->st.polyfill;
@@ -634,7 +634,7 @@ int SetPolyFillMode(HDC dc, int mode) {
 }
 
 static BOOL setpoint(HDC dc, POINT DCState::*field, int x, int y, LPPOINT old, bool add) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   DCRec *d = dcrec(dc);
   if (!d) return FALSE;
   POINT &p = d->st.*field;
@@ -643,7 +643,7 @@ static BOOL setpoint(HDC dc, POINT DCState::*field, int x, int y, LPPOINT old, b
   return TRUE;
 }
 static BOOL getpoint(HDC dc, POINT DCState::*field, LPPOINT out) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   DCRec *d = dcrec(dc);
   if (!d || !out) return FALSE;
   *out = d->st.*field;
@@ -676,7 +676,7 @@ static Region fullclip(DCRec *d) {
   return r;
 }
 static int clipop(HDC dc, RECT r, int mode) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   DCRec *d = dcrec(dc);
   if (!d) return ERROR;
   if (!d->st.hasclip) {
@@ -693,7 +693,7 @@ static int clipop(HDC dc, RECT r, int mode) {
 int IntersectClipRect(HDC dc, int l, int t, int r, int b) { return clipop(dc, RECT{l, t, r, b}, RGN_AND); }
 int ExcludeClipRect(HDC dc, int l, int t, int r, int b) { return clipop(dc, RECT{l, t, r, b}, RGN_DIFF); }
 int SelectClipRgn(HDC dc, HRGN rgn) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   DCRec *d = dcrec(dc);
   if (!d) return ERROR;
   if (!rgn) {
@@ -708,7 +708,7 @@ int SelectClipRgn(HDC dc, HRGN rgn) {
   return regionkind(o->region);
 }
 int GetClipRgn(HDC dc, HRGN rgn) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   DCRec *d = dcrec(dc);
   GdiObj *o = gdiobj(rgn, OBJ_REGION);
   if (!d || !o) return -1;
@@ -717,7 +717,7 @@ int GetClipRgn(HDC dc, HRGN rgn) {
   return 1;
 }
 int GetClipBox(HDC dc, LPRECT rc) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   Target t;
   if (!rc) return ERROR;
   DCRec *d = dcrec(dc);
@@ -736,13 +736,13 @@ int GetClipBox(HDC dc, LPRECT rc) {
   return t.clip->size() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 BOOL PtVisible(HDC dc, int x, int y) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   Target t;
   if (!target(dc, t)) return FALSE;
   return t.inclip(lx(t.dc, x) + t.ox, ly(t.dc, y) + t.oy);
 }
 BOOL RectVisible(HDC dc, const RECT *rc) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   Target t;
   if (!rc || !target(dc, t)) return FALSE;
   RECT r{lx(t.dc, rc->left) + t.ox, ly(t.dc, rc->top) + t.oy, lx(t.dc, rc->right) + t.ox, ly(t.dc, rc->bottom) + t.oy};
@@ -754,7 +754,7 @@ BOOL RectVisible(HDC dc, const RECT *rc) {
 
 // -------------------------------------------------------------- regions
 HRGN CreateRectRgn(int l, int t, int r, int b) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   GdiObj o;
   o.type = OBJ_REGION;
   if (r < l) std::swap(l, r);
@@ -767,7 +767,7 @@ HRGN CreateRectRgnIndirect(const RECT *rc) {
   return CreateRectRgn(rc->left, rc->top, rc->right, rc->bottom);
 }
 BOOL SetRectRgn(HRGN rgn, int l, int t, int r, int b) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   GdiObj *o = gdiobj(rgn, OBJ_REGION);
   if (!o) return FALSE;
   o->region.rects.clear();
@@ -775,7 +775,7 @@ BOOL SetRectRgn(HRGN rgn, int l, int t, int r, int b) {
   return TRUE;
 }
 int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   GdiObj *d = gdiobj(dst, OBJ_REGION), *ra = gdiobj(a, OBJ_REGION);
   GdiObj *rb = mode == RGN_COPY ? ra : gdiobj(b, OBJ_REGION);
   if (!d || !ra || !rb || mode < RGN_AND || mode > RGN_COPY) return ERROR;
@@ -784,14 +784,14 @@ int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode) {
   return regionkind(d->region);
 }
 int OffsetRgn(HRGN rgn, int dx, int dy) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   GdiObj *o = gdiobj(rgn, OBJ_REGION);
   if (!o) return ERROR;
   for (RECT &r : o->region.rects) OffsetRect(&r, dx, dy);
   return regionkind(o->region);
 }
 BOOL PtInRegion(HRGN rgn, int x, int y) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   GdiObj *o = gdiobj(rgn, OBJ_REGION);
   if (!o) return FALSE;
   for (const RECT &r : o->region.rects)
@@ -799,7 +799,7 @@ BOOL PtInRegion(HRGN rgn, int x, int y) {
   return FALSE;
 }
 BOOL RectInRegion(HRGN rgn, const RECT *rc) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   GdiObj *o = gdiobj(rgn, OBJ_REGION);
   if (!o || !rc) return FALSE;
   for (const RECT &r : o->region.rects) {
@@ -809,14 +809,14 @@ BOOL RectInRegion(HRGN rgn, const RECT *rc) {
   return FALSE;
 }
 int GetRgnBox(HRGN rgn, LPRECT rc) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   GdiObj *o = gdiobj(rgn, OBJ_REGION);
   if (!o || !rc) return ERROR;
   *rc = regionbox(o->region);
   return regionkind(o->region);
 }
 BOOL EqualRgn(HRGN a, HRGN b) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   GdiObj *ra = gdiobj(a, OBJ_REGION), *rb = gdiobj(b, OBJ_REGION);
   if (!ra || !rb) return FALSE;
   Region x;

@@ -15,7 +15,7 @@ namespace harness {
 
 void Reset() {
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     script.boxes.clear();
     script.dialogs.clear();
     script.menus.clear();
@@ -36,7 +36,7 @@ void Reset() {
   resetcaret();
   resetdisplay();   // tests of the harness run headless, whatever the desktop
   resetprocfailures();
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   rec = Record();
   memset(script.keys, 0, sizeof script.keys);
   script.mouse = POINT{0, 0};
@@ -127,7 +127,7 @@ std::string ClassName(HWND h) {
 
 std::vector<MenuEntry> MenuItems(HMENU m) {
   std::vector<MenuEntry> out;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   MenuRec *r = menu(m);
   if (!r) return out;
   for (auto &it : r->items)
@@ -154,14 +154,14 @@ bool ChooseMenu(HWND h, UINT id) {
 }
 
 void OnMessageBox(std::function<int(HWND, const std::string &, const std::string &, UINT)> fn) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   script.boxes.push_back(std::move(fn));
 }
 void AnswerMessageBox(int answer) {
   OnMessageBox([answer](HWND, const std::string &, const std::string &, UINT) { return answer; });
 }
 void OnDialog(std::function<void(HWND)> fn) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   script.dialogs.push_back(std::move(fn));
 }
 void AnswerDialog(INT_PTR result) {
@@ -173,7 +173,7 @@ void Press(HWND dlg, int id) {
   else SendMessage(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
 }
 void OnPopup(std::function<UINT(HMENU, HWND)> fn) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   script.menus.push_back(std::move(fn));
 }
 void ChoosePopup(UINT id) {
@@ -181,12 +181,12 @@ void ChoosePopup(UINT id) {
 }
 
 void SetKeyState(int vk, bool down) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   BYTE &k = script.keys[vk & 0xFF];
   k = down ? (k | 0x80) : (k & ~0x80);
 }
 void SetToggle(int vk, bool on) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   BYTE &k = script.keys[vk & 0xFF];
   k = on ? (k | 1) : (k & ~1);
 }
@@ -209,13 +209,13 @@ static WPARAM mousekeys() {
   return k;
 }
 void SetWindowUnderMouse(HWND h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   script.undermouse = h;
 }
 static void placemouse(HWND h, int x, int y) {
   POINT p{x, y};
   ClientToScreen(h, &p);
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   script.mouse = p;
   script.undermouse = h;
 }
@@ -240,44 +240,44 @@ void MoveByUser(HWND h, int x, int y, int cx, int cy) {
 }
 
 std::vector<UINT> Beeps() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   return rec.beeps;
 }
 std::vector<HCURSOR> Cursors() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   return rec.cursors;
 }
 std::vector<HelpCall> HelpCalls() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   std::vector<HelpCall> out;
   for (auto &h : rec.help) out.push_back(HelpCall{h.file, h.cmd, h.data, h.key});
   return out;
 }
 std::vector<Sound> Sounds() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   std::vector<Sound> out;
   for (auto &s : rec.sounds) out.push_back(Sound{s.name, s.flags, s.heard});
   return out;
 }
 std::vector<Box> MessageBoxes() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   std::vector<Box> out;
   for (auto &b : rec.boxes) out.push_back(Box{b.owner, b.caption, b.text, b.type, b.answer});
   return out;
 }
 void ClearRecords() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   rec = Record();
 }
 
 void FailRegisterClass(const std::string &cls, int count) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   script.failregister.push_back(Script::Fail{cls, count});
 }
 void FailProcAddress(const std::string &name) { failprocaddress(name); }
 
 void FailCreateWindow(const std::string &cls, int count) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   script.failcreate.push_back(Script::Fail{cls, count});
 }
 

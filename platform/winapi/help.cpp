@@ -549,7 +549,7 @@ using namespace wa;
 BOOL WinHelp(HWND owner, LPCSTR file, UINT cmd, ULONG_PTR data) {
   std::string name = file ? file : "";
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     Record::Help hc{name, cmd, data, ""};
     if ((cmd == HELP_KEY || cmd == HELP_PARTIALKEY || cmd == HELP_COMMAND) && data) hc.key = (const char *)data;
     rec.help.push_back(hc);

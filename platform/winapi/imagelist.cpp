@@ -95,14 +95,14 @@ inline int lum(DWORD p) { return (int)(((p >> 16) & 0xFF) * 30 + ((p >> 8) & 0xF
 
 namespace wa {
 void resetimagelists() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   lists.clear();
 }
 }  // namespace wa
 
 HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow) {
   if (cx <= 0 || cy <= 0 || cx > 1024 || cy > 1024) return nullptr;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   HIMAGELIST h = (HIMAGELIST)newid();
   ImageListRec &l = lists[(uintptr_t)h];
   l.cx = cx;
@@ -113,21 +113,21 @@ HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow) {
   return h;
 }
 BOOL ImageList_Destroy(HIMAGELIST il) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   return lists.erase((uintptr_t)il) ? TRUE : FALSE;
 }
 int ImageList_Add(HIMAGELIST il, HBITMAP image, HBITMAP mask) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   ImageListRec *l = listof(il);
   return l ? append(*l, slice(*l, image, mask, false, 0)) : -1;
 }
 int ImageList_AddMasked(HIMAGELIST il, HBITMAP image, COLORREF mask) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   ImageListRec *l = listof(il);
   return l ? append(*l, slice(*l, image, nullptr, true, torgb(mask))) : -1;
 }
 int ImageList_ReplaceIcon(HIMAGELIST il, int i, HICON icon) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   ImageListRec *l = listof(il);
   if (!l || i < -1 || i >= (int)l->images.size()) return -1;
   std::vector<DWORD> img;
@@ -142,7 +142,7 @@ int ImageList_ReplaceIcon(HIMAGELIST il, int i, HICON icon) {
 }
 int ImageList_AddIcon(HIMAGELIST il, HICON icon) { return ImageList_ReplaceIcon(il, -1, icon); }
 BOOL ImageList_Replace(HIMAGELIST il, int i, HBITMAP image, HBITMAP mask) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   ImageListRec *l = listof(il);
   if (!l || i < 0 || i >= (int)l->images.size()) return FALSE;
   auto imgs = slice(*l, image, mask, false, 0);
@@ -151,7 +151,7 @@ BOOL ImageList_Replace(HIMAGELIST il, int i, HBITMAP image, HBITMAP mask) {
   return TRUE;
 }
 BOOL ImageList_Remove(HIMAGELIST il, int i) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   ImageListRec *l = listof(il);
   if (!l || i < -1 || i >= (int)l->images.size()) return FALSE;
   if (i == -1) l->images.clear();
@@ -159,12 +159,12 @@ BOOL ImageList_Remove(HIMAGELIST il, int i) {
   return TRUE;
 }
 int ImageList_GetImageCount(HIMAGELIST il) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   ImageListRec *l = listof(il);
   return l ? (int)l->images.size() : 0;
 }
 BOOL ImageList_GetIconSize(HIMAGELIST il, int *cx, int *cy) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   ImageListRec *l = listof(il);
   if (!l || !cx || !cy) return FALSE;
   *cx = l->cx;
@@ -172,13 +172,13 @@ BOOL ImageList_GetIconSize(HIMAGELIST il, int *cx, int *cy) {
   return TRUE;
 }
 HICON ImageList_GetIcon(HIMAGELIST il, int i, UINT) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   ImageListRec *l = listof(il);
   if (!l || i < 0 || i >= (int)l->images.size()) return nullptr;
   return newicon(IconImage{l->cx, l->cy, l->images[i]});
 }
 COLORREF ImageList_SetBkColor(HIMAGELIST il, COLORREF bk) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   ImageListRec *l = listof(il);
   if (!l) return CLR_NONE;
   COLORREF old = l->bk;
@@ -186,14 +186,14 @@ COLORREF ImageList_SetBkColor(HIMAGELIST il, COLORREF bk) {
   return old;
 }
 COLORREF ImageList_GetBkColor(HIMAGELIST il) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   ImageListRec *l = listof(il);
   return l ? l->bk : CLR_NONE;
 }
 
 BOOL ImageList_DrawEx(HIMAGELIST il, int i, HDC dc, int x, int y, int dx, int dy, COLORREF bk, COLORREF fg,
                       UINT style) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   ImageListRec *l = listof(il);
   Target t;
   if (!l || i < 0 || i >= (int)l->images.size() || !target(dc, t)) return FALSE;

@@ -45,7 +45,7 @@ void leavecheck(HWND target, bool client) {
 
 void queuemouse(int x, int y, int kind, int button) {
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     raw.push_back(RawMouse{x, y, kind, button});
   }
   wake();
@@ -83,7 +83,7 @@ static HWND beneath(WndRec *t, POINT pt) {
 
 // Turns the next raw event into its message; false when it gave none (a
 // disabled window, no window there, a press eaten by activation).
-static bool takeone(std::unique_lock<std::recursive_mutex> &lk) {
+static bool takeone(std::unique_lock<wa::LayerMutex> &lk) {
   RawMouse e = raw.front();
   raw.pop_front();
   POINT pt{e.x, e.y};
@@ -206,7 +206,7 @@ static bool takeone(std::unique_lock<std::recursive_mutex> &lk) {
   return true;
 }
 
-bool takerawmouse(std::unique_lock<std::recursive_mutex> &lk) {
+bool takerawmouse(std::unique_lock<wa::LayerMutex> &lk) {
   // Events that give no message do not end the taking: the next one is
   // looked at at once, so that nothing waits behind them.
   bool any = false;
@@ -222,7 +222,7 @@ static std::deque<std::pair<DWORD, std::function<void()>>> idlefns;
 
 void queueidle(std::function<void()> fn) {
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     idlefns.emplace_back(curthread(), std::move(fn));
   }
   wake();
@@ -236,7 +236,7 @@ bool hasidle() {
 bool runidle() {
   std::function<void()> fn;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     DWORD self = curthread();
     for (auto it = idlefns.begin(); it != idlefns.end(); ++it)
       if (it->first == self) {
@@ -251,7 +251,7 @@ bool runidle() {
 }
 
 void resetinput() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   idlefns.clear();
   raw.clear();
   held = 0;
@@ -268,7 +268,7 @@ BOOL TrackMouseEvent(LPTRACKMOUSEEVENT tme) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   if (tme->dwFlags & TME_QUERY) {
     tme->dwFlags = tracked ? TME_LEAVE : 0;
     tme->hwndTrack = tracked;

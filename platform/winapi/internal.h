@@ -2,6 +2,7 @@
 #pragma once
 #include "winapi.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -12,11 +13,63 @@
 #include <unordered_map>
 #include <vector>
 
+#include <pthread.h>
+
 namespace wa {
+
+// The layer's recursive lock. Every call of the layer takes it, and a line
+// printed into an edit made hundreds of calls: a take costs one atomic
+// operation, a nested take none, and only a thread that finds it held waits
+// in the kernel.
+class LayerMutex {
+ public:
+  void lock() {
+    pthread_t me = pthread_self();
+    if (owner.load(std::memory_order_relaxed) == me) {
+      depth++;
+      return;
+    }
+    int c = 0;
+    if (!state.compare_exchange_strong(c, 1, std::memory_order_acquire)) {
+      // Taken: say that a thread waits (2) and sleep until it is let go.
+      if (c != 2) c = state.exchange(2, std::memory_order_acquire);
+      while (c != 0) {
+        state.wait(2, std::memory_order_relaxed);
+        c = state.exchange(2, std::memory_order_acquire);
+      }
+    }
+    owner.store(me, std::memory_order_relaxed);
+    depth = 1;
+  }
+  bool try_lock() {
+    pthread_t me = pthread_self();
+    if (owner.load(std::memory_order_relaxed) == me) {
+      depth++;
+      return true;
+    }
+    int c = 0;
+    if (!state.compare_exchange_strong(c, 1, std::memory_order_acquire)) return false;
+    owner.store(me, std::memory_order_relaxed);
+    depth = 1;
+    return true;
+  }
+  void unlock() {
+    if (--depth > 0) return;
+    owner.store(0, std::memory_order_relaxed);
+    if (state.exchange(0, std::memory_order_release) == 2) state.notify_one();
+  }
+
+ private:
+  std::atomic<int> state{0};   // 0 free, 1 held, 2 held and waited for
+  // Set only by the holder and cleared before it lets go: a thread finds
+  // itself here only while it holds the lock (no thread is 0).
+  std::atomic<pthread_t> owner{0};
+  int depth = 0;   // the holder's alone
+};
 
 // One lock guards the tables. It is never held while a window procedure,
 // hook or callback runs, so those may call back into the layer freely.
-extern std::recursive_mutex mx;
+extern LayerMutex mx;
 extern std::condition_variable_any cv;   // any queue changed
 // Says that something may wait in a queue: wakes waiting threads and lets
 // the next peek look again.
@@ -350,7 +403,7 @@ void gdiwindowgone(HWND h);
 // 0 left, 1 right, 2 middle; kind 3 the wheel, button its delta), turned
 // into messages when a thread fetches.
 void queuemouse(int x, int y, int kind, int button);
-bool takerawmouse(std::unique_lock<std::recursive_mutex> &lk);   // lock held; false when none waits
+bool takerawmouse(std::unique_lock<wa::LayerMutex> &lk);   // lock held; false when none waits
 // Functions the harness queued for the calling thread's next idle moments.
 void queueidle(std::function<void()> fn);
 bool hasidle();   // lock held
@@ -509,13 +562,13 @@ Rec *controlrec(std::unordered_map<HWND, Rec> &recs, HWND h) {
 template <class Rec, class Setup>
 void opencontrol(HWND h, std::unordered_map<HWND, Rec> &recs, DWORD tipstyle, Setup setup) {
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     setup(recs[h] = Rec{});
   }
   if constexpr (requires(Rec &r) { r.tip; }) {
     if (!tipstyle || !(GetWindowLongPtr(h, GWL_STYLE) & tipstyle)) return;
     HWND tip = newtooltip(h);
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     if (Rec *r = controlrec(recs, h)) r->tip = tip;
   }
 }
@@ -524,7 +577,7 @@ void opencontrol(HWND h, std::unordered_map<HWND, Rec> &recs, DWORD tipstyle, Se
 template <class Rec>
 LRESULT closecontrol(std::unordered_map<HWND, Rec> &recs, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     recs.erase(h);
   }
   return DefWindowProc(h, msg, wp, lp);
@@ -533,7 +586,7 @@ LRESULT closecontrol(std::unordered_map<HWND, Rec> &recs, HWND h, UINT msg, WPAR
 // Every control of a kind forgotten, for a fresh start of the layer.
 template <class Rec>
 void forgetcontrols(std::unordered_map<HWND, Rec> &recs) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   recs.clear();
 }
 
@@ -545,7 +598,7 @@ template <class Rec>
 void closecontroltip(HWND h, std::unordered_map<HWND, Rec> &recs) {
   HWND tip = nullptr;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     if (Rec *r = controlrec(recs, h)) std::swap(tip, r->tip);
   }
   if (tip) DestroyWindow(tip);
@@ -660,7 +713,7 @@ void displaywait(DWORD ms);          // presents, then waits up to ms for the de
 void displaypoll();                  // a busy thread's look at the desktop (PeekMessage), every few ms
 bool waitinput(DWORD most = INFINITE);   // a modal loop with nothing to do waits once; false headless
 void displaywake();                  // another thread queued, drew or invalidated something
-bool displaytakeinput(std::unique_lock<std::recursive_mutex> &lk);   // lock held: the desktop's next input
+bool displaytakeinput(std::unique_lock<wa::LayerMutex> &lk);   // lock held: the desktop's next input
 void displayclipopened();            // OpenClipboard: takes the desktop's text when it changed
 void displayclipset(const std::string &cp1252);   // the program set CF_TEXT
 bool displayasynckey(int vk, SHORT *state);       // the desktop's key now; false headless

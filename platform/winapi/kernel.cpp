@@ -58,23 +58,23 @@ std::vector<char> *localblock(HLOCAL mem) {
 }  // namespace wa
 
 HLOCAL LocalAlloc(UINT, size_t bytes) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   HLOCAL h = (HLOCAL)newid();
   locals[(uintptr_t)h].assign(bytes, 0);   // always zeroed: no stale bytes
   return h;
 }
 HLOCAL LocalFree(HLOCAL mem) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   return locals.erase((uintptr_t)mem) ? nullptr : mem;
 }
 LPVOID LocalLock(HLOCAL mem) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   std::vector<char> *b = localblock(mem);
   return b ? (b->empty() ? (LPVOID)b : (LPVOID)b->data()) : nullptr;
 }
 BOOL LocalUnlock(HLOCAL) { return FALSE; }   // blocks never stay locked here: nothing to count
 size_t LocalSize(HLOCAL mem) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   std::vector<char> *b = localblock(mem);
   return b ? b->size() : 0;
 }

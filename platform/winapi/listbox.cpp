@@ -139,7 +139,7 @@ static void updatebars(HWND h) {
   GetClientRect(h, &cr);
   SCROLLINFO v{}, hz{};
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ListState *l = listl(h);
     if (!l) return;
     v.cbSize = hz.cbSize = sizeof v;
@@ -165,7 +165,7 @@ static void changed(HWND h) {
 static void ownerof(HWND h, HWND *owner, UINT *type, UINT *id, HWND *item) {
   HWND combo;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ListState *l = listl(h);
     combo = l ? l->combo : nullptr;
   }
@@ -189,7 +189,7 @@ static int measure(HWND h, int item, LPARAM data, int deflt) {
 static int fontheight(HWND h) {
   HFONT f;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(h);
     f = w ? w->font : nullptr;
   }
@@ -213,7 +213,7 @@ static void listpaint(HWND h) {
   if (type == ODT_COMBOBOX) focus = true;   // an open combo list shows where its choice is
   HFONT font;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(h);
     font = controlfont(w ? w->font : nullptr);
   }
@@ -235,7 +235,7 @@ static void listpaint(HWND h) {
   std::vector<INT> tabs;
   int caret = -1;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ListState *l = listl(h);
     if (l) {
       int n = (int)l->items.size(), y = 0;
@@ -298,7 +298,7 @@ static void listpaint(HWND h) {
 static void notify(HWND h, UINT code) {
   HWND combo;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ListState *l = listl(h);
     combo = l ? l->combo : nullptr;
   }
@@ -313,7 +313,7 @@ static void usermove(HWND h, int at, bool shift, bool ctrl, bool toggle) {
   bool sel = false;
   HWND combo = nullptr;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ListState *l = listl(h);
     int n = l ? (int)l->items.size() : 0;
     if (!l || at < 0 || at >= n) return;
@@ -359,7 +359,7 @@ static void usermove(HWND h, int at, bool shift, bool ctrl, bool toggle) {
 }
 
 static int keyrows(HWND h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   ListState *l = listl(h);
   return l ? std::max(1, fullrows(l, styleof(h), clientheight(h)) - 1) : 1;
 }
@@ -371,7 +371,7 @@ static void listkey(HWND h, WPARAM vk) {
     // The parent may act on the key first: -2 done, -1 the default, else an item to go to.
     int caret;
     {
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       ListState *l = listl(h);
       caret = l ? l->caret : 0;
     }
@@ -384,7 +384,7 @@ static void listkey(HWND h, WPARAM vk) {
   }
   int at, n, page = keyrows(h);
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ListState *l = listl(h);
     if (!l || l->items.empty()) return;
     n = (int)l->items.size();
@@ -418,7 +418,7 @@ static void listchar(HWND h, int c) {
   DWORD st = styleof(h);
   int at;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ListState *l = listl(h);
     if (!l || c < 32 || !hasstrings(st)) return;
     char prefix[2] = {(char)c, 0};
@@ -432,7 +432,7 @@ static void listscroll(HWND h, int bar, WPARAM wp) {
   RECT cr;
   GetClientRect(h, &cr);
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ListState *l = listl(h);
     if (!l) return;
     if (bar == SB_VERT) {
@@ -483,7 +483,7 @@ static void listmouse(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   int at;
   bool tracking;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ListState *l = listl(h);
     if (!l) return;
     combo = l->combo;
@@ -514,7 +514,7 @@ static void listmouse(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_MOUSEMOVE || press) {
       bool change;
       {
-        std::lock_guard<std::recursive_mutex> g(mx);
+        std::lock_guard<wa::LayerMutex> g(mx);
         ListState *l = listl(h);
         change = l && at >= 0 && l->cursel != at;
         if (change) l->cursel = l->caret = at;
@@ -538,7 +538,7 @@ static void listmouse(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return;
     }
     {
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       if (ListState *l = listl(h)) l->tracking = true;
     }
     SetCapture(h);
@@ -548,7 +548,7 @@ static void listmouse(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     if (!tracking || (st & LBS_MULTIPLESEL) || at < 0) return;
     if (p.y < 0 || p.y >= cr.bottom) {
       int step = p.y < 0 ? -1 : 1;
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       ListState *l = listl(h);
       at = l ? std::max(0, std::min((int)l->items.size() - 1, (multisel(st) ? l->caret : l->cursel) + step)) : at;
     }
@@ -558,7 +558,7 @@ static void listmouse(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   case WM_CAPTURECHANGED:
     if (!tracking) return;
     {
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       if (ListState *l = listl(h)) l->tracking = false;
     }
     if (msg == WM_LBUTTONUP && GetCapture() == h) ReleaseCapture();
@@ -571,7 +571,7 @@ namespace {
 
 LRESULT onnccreate(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(h);
     w->list = std::make_unique<ListState>();
     // A combo box makes its list with itself as the creation parameter.
@@ -585,13 +585,13 @@ LRESULT oncreate(HWND h, UINT, WPARAM, LPARAM) {
   DWORD st = styleof(h);
   int fh = fontheight(h);
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     if (ListState *l = listl(h)) l->itemheight = fh;
   }
   // A fixed owner-drawn list asks its item height once.
   if ((st & LBS_OWNERDRAWFIXED) && !variable(st)) {
     int ih = measure(h, 0, 0, fh);
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     if (ListState *l = listl(h)) {
       l->itemheight = ih;
       l->measured = true;
@@ -606,7 +606,7 @@ LRESULT onsetfont(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   DefWindowProc(h, msg, wp, lp);
   if (!ownerdraw(st)) {
     int fh = fontheight(h);
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     if (ListState *l = listl(h)) l->itemheight = fh;
   }
   if (lp) changed(h);
@@ -680,7 +680,7 @@ LRESULT onkillfocus(HWND h, UINT, WPARAM, LPARAM) {
 // The item under a point, and whether the point lies outside every item.
 LRESULT onitemfrompoint(HWND h, UINT, WPARAM, LPARAM lp) {
   DWORD st = styleof(h);
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   ListState *l = listl(h);
   if (!l) return MAKELRESULT(0, 1);
   RECT cr;
@@ -964,7 +964,7 @@ LRESULT listmessage(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (variable(st) && (msg == LB_ADDSTRING || msg == LB_INSERTSTRING)) {
     int at;
     {
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       ListState *l = listl(h);
       at = l ? (msg == LB_INSERTSTRING && (int)wp >= 0 ? (int)wp : (int)l->items.size()) : 0;
     }
@@ -973,7 +973,7 @@ LRESULT listmessage(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   const ListRoute *route = findroute(listroutes, msg);
   LRESULT r;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ListState *l = listl(h);
     if (!l || !route) return LB_ERR;
     ListCall c{l, msg, wp, lp, st, hasstrings(st), (int)l->items.size(), (int)(INT_PTR)wp, clientrect_of(wndl(h)),

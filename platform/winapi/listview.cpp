@@ -180,7 +180,7 @@ void updatescroll(HWND h) {
   int total = 0, page = 0, pos = 0;
   bool vert;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     LvRec *r = lvrec(h);
     if (!r) return;
     measure(h, *r);
@@ -217,7 +217,7 @@ void invalidateitem(HWND h, int i) {
   Parts p;
   bool ok;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     LvRec *r = lvrec(h);
     ok = r && getparts(h, *r, i, &p);
   }
@@ -241,7 +241,7 @@ bool singlesel(HWND h) { return (GetWindowLongPtr(h, GWL_STYLE) & LVS_SINGLESEL)
 
 std::vector<int> selected(HWND h) {
   std::vector<int> out;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   LvRec *r = lvrec(h);
   if (!r) return out;
   for (int i = 0; i < (int)r->items.size(); i++)
@@ -255,7 +255,7 @@ bool setstate(HWND h, int i, UINT state, UINT mask) {
   UINT oldst, newst;
   LPARAM data;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     const LvItem *x = itemat(h, i);
     if (!x) return false;
     oldst = x->state;
@@ -270,7 +270,7 @@ bool setstate(HWND h, int i, UINT state, UINT mask) {
   if (notifyitem(h, LVN_ITEMCHANGING, i, newst, oldst, LVIF_STATE, data)) return false;
   int unfocus = -1;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     LvRec *r = lvrec(h);
     if (!r || i >= (int)r->items.size()) return false;
     r->items[i].state = newst;
@@ -299,7 +299,7 @@ void selectrange(HWND h, int a, int b, int f) {
 void ensurevisible(HWND h, int i) {
   bool moved = false;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     LvRec *r = lvrec(h);
     if (!r || i < 0 || i >= (int)r->items.size()) return;
     measure(h, *r);
@@ -322,7 +322,7 @@ void ensurevisible(HWND h, int i) {
 }
 
 int hittest(HWND h, POINT pt, UINT *flags) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   LvRec *r = lvrec(h);
   if (flags) *flags = LVHT_NOWHERE;
   if (!r || r->items.empty()) return -1;
@@ -357,7 +357,7 @@ void click(HWND h, POINT pt, WPARAM keys, bool right) {
   bool multi = !singlesel(h);
   int anchor;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     LvRec *r = lvrec(h);
     if (!r) return;
     anchor = r->anchor >= 0 && r->anchor < (int)r->items.size() ? r->anchor : i;
@@ -374,7 +374,7 @@ void click(HWND h, POINT pt, WPARAM keys, bool right) {
   } else {
     selectrange(h, i, i, i);
   }
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   if (LvRec *r = lvrec(h)) r->anchor = i;
 }
 
@@ -382,7 +382,7 @@ void click(HWND h, POINT pt, WPARAM keys, bool right) {
 void keymove(HWND h, int to, bool shift, bool ctrl) {
   int n, anchor;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     LvRec *r = lvrec(h);
     if (!r || r->items.empty()) return;
     n = (int)r->items.size();
@@ -394,7 +394,7 @@ void keymove(HWND h, int to, bool shift, bool ctrl) {
   else if (multi && shift) selectrange(h, anchor, to, to);
   else {
     selectrange(h, to, to, to);
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     if (LvRec *r = lvrec(h)) r->anchor = to;
   }
   ensurevisible(h, to);
@@ -413,7 +413,7 @@ void keydown(HWND h, WPARAM vk, LPARAM lp) {
   int cur, perline, n;
   View v;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     LvRec *r = lvrec(h);
     if (!r || r->items.empty()) return;
     measure(h, *r);
@@ -443,7 +443,7 @@ void keydown(HWND h, WPARAM vk, LPARAM lp) {
 void letter(HWND h, int ch) {
   int to = -1;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     LvRec *r = lvrec(h);
     if (!r || r->items.empty()) return;
     int n = (int)r->items.size();
@@ -461,7 +461,7 @@ void paint(HWND h) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(h, &ps);
   DWORD style = (DWORD)GetWindowLongPtr(h, GWL_STYLE);
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   LvRec *r = lvrec(h);
   if (!r) {
     EndPaint(h, &ps);
@@ -575,7 +575,7 @@ LRESULT insertitem(HWND h, const LVITEM *it) {
   LPARAM data;
   bool visible;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     LvRec *r = lvrec(h);
     if (!r) return -1;
     LvItem item;
@@ -613,13 +613,13 @@ LRESULT insertitem(HWND h, const LVITEM *it) {
 bool deleteitem(HWND h, int i, bool tell) {
   LPARAM data;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     const LvItem *x = itemat(h, i);
     if (!x) return false;
     data = x->data;
   }
   if (tell) notifyitem(h, LVN_DELETEITEM, i, 0, 0, 0, data);
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   LvRec *r = lvrec(h);
   if (!r || i >= (int)r->items.size()) return false;
   r->items.erase(r->items.begin() + i);
@@ -645,7 +645,7 @@ LRESULT scroll(HWND h, int bar, WPARAM wp) {
   bool vert = bar == SB_VERT;
   int step, page, pos;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     LvRec *r = lvrec(h);
     if (!r) return 0;
     measure(h, *r);
@@ -667,7 +667,7 @@ LRESULT scroll(HWND h, int bar, WPARAM wp) {
   default: return 0;
   }
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     LvRec *r = lvrec(h);
     if (!r) return 0;
     (vert ? r->org.y : r->org.x) = std::max(0, pos);
@@ -708,7 +708,7 @@ LRESULT onsize(HWND h, UINT, WPARAM, LPARAM) {
 LRESULT onstylechanged(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (wp != (WPARAM)GWL_STYLE) return DefWindowProc(h, msg, wp, lp);
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     if (LvRec *r = lvrec(h)) r->org = POINT{0, 0};
   }
   relayout(h);
@@ -718,7 +718,7 @@ LRESULT onstylechanged(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 LRESULT onsetfont(HWND h, UINT, WPARAM wp, LPARAM) {
   int fh = fontheightof(h, (HFONT)wp);
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     LvRec *r = lvrec(h);
     if (!r) return 0;
     r->font = (HFONT)wp;
@@ -732,7 +732,7 @@ LRESULT onsetfont(HWND h, UINT, WPARAM wp, LPARAM) {
 }
 
 LRESULT ongetfont(HWND h, UINT, WPARAM, LPARAM) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   LvRec *r = lvrec(h);
   return (LRESULT)controlfont(r ? r->font : nullptr);
 }
@@ -796,13 +796,13 @@ LRESULT ondeleteallitems(HWND h, UINT, WPARAM, LPARAM) {
   for (;;) {
     int n;
     {
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       LvRec *r = lvrec(h);
       n = r ? (int)r->items.size() : 0;
     }
     if (!n || !deleteitem(h, n - 1, each)) break;
   }
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   if (LvRec *r = lvrec(h)) {
     r->org = POINT{0, 0};
     r->widest = 0;
@@ -812,14 +812,14 @@ LRESULT ondeleteallitems(HWND h, UINT, WPARAM, LPARAM) {
 }
 
 LRESULT ongetitemcount(HWND h, UINT, WPARAM, LPARAM) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   LvRec *r = lvrec(h);
   return r ? (LRESULT)r->items.size() : 0;
 }
 
 LRESULT ongetitem(HWND h, UINT, WPARAM, LPARAM lp) {
   LVITEM *it = (LVITEM *)lp;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   const LvItem *x = it ? itemat(h, it->iItem) : nullptr;
   if (!x) return FALSE;
   if (it->mask & LVIF_TEXT) copytext(textof(*x, it->iSubItem), it->pszText, it->cchTextMax);
@@ -832,7 +832,7 @@ LRESULT ongetitem(HWND h, UINT, WPARAM, LPARAM lp) {
 LRESULT onsetitem(HWND h, UINT, WPARAM, LPARAM lp) {
   const LVITEM *it = (const LVITEM *)lp;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     LvItem *x = it ? itemat(h, it->iItem) : nullptr;
     if (!x) return FALSE;
     if (it->mask & LVIF_TEXT) {
@@ -853,7 +853,7 @@ LRESULT onsetitem(HWND h, UINT, WPARAM, LPARAM lp) {
 
 LRESULT ongetitemtext(HWND h, UINT, WPARAM wp, LPARAM lp) {
   LVITEM *it = (LVITEM *)lp;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   LvItem *x = itemat(h, (int)wp);
   if (!x || !it || !it->pszText || it->cchTextMax <= 0) return 0;
   copytext(textof(*x, it->iSubItem), it->pszText, it->cchTextMax);
@@ -863,7 +863,7 @@ LRESULT ongetitemtext(HWND h, UINT, WPARAM wp, LPARAM lp) {
 LRESULT onsetitemtext(HWND h, UINT, WPARAM wp, LPARAM lp) {
   const LVITEM *it = (const LVITEM *)lp;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     LvItem *x = itemat(h, (int)wp);
     if (!x || !it || it->iSubItem < 0) return FALSE;
     settextof(*x, it->iSubItem, it->pszText);
@@ -874,7 +874,7 @@ LRESULT onsetitemtext(HWND h, UINT, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT ongetitemstate(HWND h, UINT, WPARAM wp, LPARAM lp) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   LvItem *x = itemat(h, (int)wp);
   return x ? x->state & (UINT)lp : 0;
 }
@@ -891,7 +891,7 @@ LRESULT onsetitemstate(HWND h, UINT, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT ongetnextitem(HWND h, UINT, WPARAM wp, LPARAM lp) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   LvRec *r = lvrec(h);
   if (!r) return -1;
   UINT want = ((lp & LVNI_SELECTED) ? LVIS_SELECTED : 0) | ((lp & LVNI_FOCUSED) ? LVIS_FOCUSED : 0);
@@ -904,7 +904,7 @@ LRESULT ongetselectedcount(HWND h, UINT, WPARAM, LPARAM) { return (LRESULT)selec
 
 LRESULT onfinditem(HWND h, UINT, WPARAM wp, LPARAM lp) {
   const LVFINDINFO *f = (const LVFINDINFO *)lp;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   LvRec *r = lvrec(h);
   if (!r || !f) return -1;
   int n = (int)r->items.size();
@@ -921,7 +921,7 @@ LRESULT onfinditem(HWND h, UINT, WPARAM wp, LPARAM lp) {
 LRESULT onimagelist(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT old;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     LvRec *r = lvrec(h);
     if (!r) return 0;
     HIMAGELIST *slot = wp == LVSIL_NORMAL ? &r->normal : wp == LVSIL_SMALL ? &r->small : wp == LVSIL_STATE ? &r->stateil : nullptr;
@@ -939,7 +939,7 @@ LRESULT ongetitemrect(HWND h, UINT, WPARAM wp, LPARAM lp) {
   if (!out) return FALSE;
   Parts p;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     LvRec *r = lvrec(h);
     if (!r || !getparts(h, *r, (int)wp, &p)) return FALSE;
   }
@@ -953,7 +953,7 @@ LRESULT ongetitemrect(HWND h, UINT, WPARAM wp, LPARAM lp) {
 
 LRESULT ongetitemposition(HWND h, UINT, WPARAM wp, LPARAM lp) {
   POINT *out = (POINT *)lp;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   LvRec *r = lvrec(h);
   int i = (int)wp;
   if (!r || !out || i < 0 || i >= (int)r->items.size()) return FALSE;
@@ -983,7 +983,7 @@ LRESULT onarrange(HWND h, UINT, WPARAM, LPARAM) {
 }
 
 LRESULT ongetitemspacing(HWND h, UINT, WPARAM wp, LPARAM) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   LvRec *r = lvrec(h);
   if (!r) return 0;
   measure(h, *r);
@@ -993,7 +993,7 @@ LRESULT ongetitemspacing(HWND h, UINT, WPARAM wp, LPARAM) {
 
 // LVM_GETTOPINDEX, LVM_GETCOUNTPERPAGE.
 LRESULT oninview(HWND h, UINT msg, WPARAM, LPARAM) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   LvRec *r = lvrec(h);
   if (!r) return 0;
   measure(h, *r);
@@ -1007,7 +1007,7 @@ LRESULT oninview(HWND h, UINT msg, WPARAM, LPARAM) {
 // LVM_SETBKCOLOR, LVM_SETTEXTCOLOR, LVM_SETTEXTBKCOLOR.
 LRESULT onsetcolour(HWND h, UINT msg, WPARAM, LPARAM lp) {
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     LvRec *r = lvrec(h);
     if (!r) return FALSE;
     (msg == LVM_SETBKCOLOR ? r->bk : msg == LVM_SETTEXTCOLOR ? r->text : r->textbk) = (COLORREF)lp;
@@ -1018,7 +1018,7 @@ LRESULT onsetcolour(HWND h, UINT msg, WPARAM, LPARAM lp) {
 
 // LVM_GETBKCOLOR, LVM_GETTEXTCOLOR, LVM_GETTEXTBKCOLOR: the default is the system's.
 LRESULT ongetcolour(HWND h, UINT msg, WPARAM, LPARAM) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   LvRec *r = lvrec(h);
   if (!r) return CLR_NONE;
   COLORREF c = msg == LVM_GETBKCOLOR ? r->bk : msg == LVM_GETTEXTCOLOR ? r->text : r->textbk;
@@ -1031,7 +1031,7 @@ LRESULT ongetcolour(HWND h, UINT msg, WPARAM, LPARAM) {
 // the report view, which shows as a list.
 LRESULT oncolumn(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   LVCOLUMN *c = (LVCOLUMN *)lp;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   LvRec *r = lvrec(h);
   int i = (int)wp;
   if (!r || i < 0) return msg == LVM_INSERTCOLUMN ? -1 : FALSE;

@@ -13,7 +13,7 @@ static MdiState *mdil(HWND h) {
   return w ? w->mdi.get() : nullptr;
 }
 bool ismdiclient(HWND h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   return mdil(h) != nullptr;
 }
 
@@ -28,7 +28,7 @@ static void refreshwindowmenu(HWND client) {
   HWND active;
   bool added;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     MdiState *s = mdil(client);
     if (!s || !s->windowmenu || !menu(s->windowmenu)) return;
     m = s->windowmenu;
@@ -56,14 +56,14 @@ static void refreshwindowmenu(HWND client) {
     if (kids.size() > MENUKIDS) AppendMenu(m, MF_STRING, first + MENUKIDS, "&More Windows...");
     added = true;
   }
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   if (MdiState *s = mdil(client)) s->menuadded = added;
 }
 
 static void activate(HWND client, HWND child) {
   HWND prev;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     MdiState *s = mdil(client);
     if (!s || s->active == child) return;
     prev = s->active;
@@ -94,7 +94,7 @@ static void activate(HWND client, HWND child) {
 
 void mdichildcreated(HWND client, HWND child) {
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     MdiState *s = mdil(client);
     if (!s) return;
     WndRec *w = wndl(child);
@@ -104,7 +104,7 @@ void mdichildcreated(HWND client, HWND child) {
   }
   HWND prev;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     prev = mdil(client)->active;
   }
   if (prev && IsZoomed(prev)) {
@@ -121,7 +121,7 @@ void mdichildgone(HWND client, HWND child) {
   HWND next = nullptr;
   bool wasactive;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     MdiState *s = mdil(client);
     if (!s) return;
     auto it = std::find(s->kids.begin(), s->kids.end(), child);
@@ -153,7 +153,7 @@ void mdichildgone(HWND client, HWND child) {
 static void arrange(HWND client, UINT how, bool tile) {
   std::vector<HWND> kids;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     MdiState *s = mdil(client);
     if (!s) return;
     // In z-order, topmost first, skipping hidden and minimised children.
@@ -178,7 +178,7 @@ static void arrange(HWND client, UINT how, bool tile) {
 LRESULT CALLBACK mdiclientproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
   case WM_NCCREATE: {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(h);
     w->mdi = std::make_unique<MdiState>();
     // The client shows scroll bars only for children outside its area, and
@@ -204,7 +204,7 @@ LRESULT CALLBACK mdiclientproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     GetClientRect(h, &cr);
     int n;
     {
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       n = (int)mdil(h)->kids.size();
     }
     int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
@@ -225,7 +225,7 @@ LRESULT CALLBACK mdiclientproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     activate(h, (HWND)wp);
     return 0;
   case WM_MDIGETACTIVE: {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     MdiState *s = mdil(h);
     HWND a = s ? s->active : nullptr;
     if (lp) {
@@ -238,7 +238,7 @@ LRESULT CALLBACK mdiclientproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     std::vector<HWND> order;
     HWND cur;
     {
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       MdiState *s = mdil(h);
       if (!s || s->kids.empty()) return 0;
       cur = wp ? (HWND)wp : s->active;
@@ -282,7 +282,7 @@ LRESULT CALLBACK mdiclientproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     HMENU old = GetMenu(GetParent(h));
     if (win) {
       {
-        std::lock_guard<std::recursive_mutex> g(mx);
+        std::lock_guard<wa::LayerMutex> g(mx);
         MdiState *s = mdil(h);
         if (s && s->windowmenu != win) {
           s->windowmenu = win;
@@ -307,7 +307,7 @@ LRESULT CALLBACK mdiclientproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   case WM_SETFOCUS: {
     HWND a;
     {
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       MdiState *s = mdil(h);
       a = s ? s->active : nullptr;
     }
@@ -318,7 +318,7 @@ LRESULT CALLBACK mdiclientproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     // A maximised child follows the client's size.
     HWND a;
     {
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       MdiState *s = mdil(h);
       a = s ? s->active : nullptr;
     }
@@ -445,7 +445,7 @@ INT_PTR CALLBACK selectproc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
 static HWND selectwindow(HWND frame, HWND client) {
   Select s;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     MdiState *m = mdil(client);
     if (!m) return nullptr;
     s.kids = m->kids;
@@ -469,7 +469,7 @@ LRESULT DefFrameProc(HWND frame, HWND client, UINT msg, WPARAM wp, LPARAM lp) {
     HWND pick = nullptr, active = nullptr;
     bool more = false;
     {
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       MdiState *s = mdil(client);
       if (s) {
         if (id >= s->idfirst && id < s->idfirst + s->kids.size()) pick = s->kids[id - s->idfirst];

@@ -16,7 +16,7 @@ MenuRec *menu(HMENU m) {
 }
 
 static HMENU newmenu(bool popup) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   HMENU h = (HMENU)newid();
   auto r = std::make_unique<MenuRec>();
   r->popup = popup;
@@ -107,7 +107,7 @@ HMENU buildmenu(const MENUITEMDEF *items) {
 static void sendmenuselect(HWND owner, HMENU m, int pos) {
   MenuItem it;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     MenuRec *r = menu(m);
     if (!r || pos < 0 || pos >= (int)r->items.size()) return;
     it = r->items[pos];
@@ -134,7 +134,7 @@ static bool findpath(HMENU m, UINT id, std::vector<std::pair<HMENU, int>> &path)
 
 UINT menuloop(HWND owner, HMENU m, bool popup, bool notify, UINT choice) {
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     endmenu = false;
   }
   if (notify) {
@@ -153,7 +153,7 @@ UINT menuloop(HWND owner, HMENU m, bool popup, bool notify, UINT choice) {
       break;
     }
     if (CallMsgFilter(&msg, MSGF_MENU)) {
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       if (endmenu) dismissed = true;
       continue;
     }
@@ -164,7 +164,7 @@ UINT menuloop(HWND owner, HMENU m, bool popup, bool notify, UINT choice) {
     }
     TranslateMessage(&msg);
     DispatchMessage(&msg);
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     if (endmenu) dismissed = true;
   }
   UINT result = 0;
@@ -172,7 +172,7 @@ UINT menuloop(HWND owner, HMENU m, bool popup, bool notify, UINT choice) {
     std::vector<std::pair<HMENU, int>> path;
     bool enabled = false;
     {
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       if (findpath(m, choice, path)) {
         MenuItem &it = menu(path.back().first)->items[path.back().second];
         enabled = !(it.state & (MF_GRAYED | MF_DISABLED));
@@ -188,7 +188,7 @@ UINT menuloop(HWND owner, HMENU m, bool popup, bool notify, UINT choice) {
         if (i + 1 < path.size()) {
           HMENU sub;
           {
-            std::lock_guard<std::recursive_mutex> g(mx);
+            std::lock_guard<wa::LayerMutex> g(mx);
             sub = menu(path[i].first)->items[path[i].second].sub;
           }
           SendMessage(owner, WM_INITMENUPOPUP, (WPARAM)sub, MAKELPARAM(path[i].second, FALSE));
@@ -205,7 +205,7 @@ UINT menuloop(HWND owner, HMENU m, bool popup, bool notify, UINT choice) {
 }
 
 void resetmenus() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   menus.clear();
   endmenu = false;
 }
@@ -217,14 +217,14 @@ using namespace wa;
 HMENU CreateMenu() { return newmenu(false); }
 HMENU CreatePopupMenu() { return newmenu(true); }
 BOOL IsMenu(HMENU m) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   return menu(m) != nullptr;
 }
 
 BOOL DestroyMenu(HMENU m) {
   std::vector<HMENU> subs;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     auto it = menus.find((uintptr_t)m);
     if (it == menus.end()) return FALSE;
     for (auto &i : it->second->items)
@@ -245,13 +245,13 @@ HMENU LoadMenu(HINSTANCE inst, LPCSTR name) {
 }
 
 HMENU GetMenu(HWND h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   WndRec *w = wndl(h);
   return (w && !(w->style & WS_CHILD)) ? w->menu : nullptr;
 }
 BOOL SetMenu(HWND h, HMENU m) {
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(h);
     if (!w || (w->style & WS_CHILD)) return FALSE;
     if (m && !menu(m)) return FALSE;
@@ -269,7 +269,7 @@ BOOL SetMenu(HWND h, HMENU m) {
 HMENU GetSystemMenu(HWND h, BOOL revert) {
   HMENU old;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(h);
     if (!w) return nullptr;
     old = w->sysmenu;
@@ -288,20 +288,20 @@ HMENU GetSystemMenu(HWND h, BOOL revert) {
   AppendMenu(m, MF_STRING, SC_MAXIMIZE, "Ma&ximize");
   AppendMenu(m, MF_SEPARATOR, 0, nullptr);
   AppendMenu(m, MF_STRING, SC_CLOSE, "&Close\tAlt+F4");
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   if (WndRec *w = wndl(h)) w->sysmenu = m;
   return m;
 }
 
 HMENU GetSubMenu(HMENU m, int pos) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   MenuRec *r = menu(m);
   if (!r || pos < 0 || pos >= (int)r->items.size()) return nullptr;
   return (r->items[pos].type & MF_POPUP) ? r->items[pos].sub : nullptr;
 }
 
 BOOL InsertMenu(HMENU m, UINT pos, UINT flags, UINT_PTR id, LPCSTR text) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   MenuRec *r = menu(m);
   if (!r) {
     SetLastError(ERROR_INVALID_MENU_HANDLE);
@@ -332,7 +332,7 @@ BOOL AppendMenu(HMENU m, UINT flags, UINT_PTR id, LPCSTR text) {
 BOOL ModifyMenu(HMENU m, UINT pos, UINT flags, UINT_PTR id, LPCSTR text) {
   HMENU drop = nullptr;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     MenuItem *it = finditem(m, pos, flags & MF_BYPOSITION);
     if (!it) return FALSE;
     MenuItem n = makeitem(flags & ~(MF_BYPOSITION | MF_CHANGE), id, text);
@@ -346,7 +346,7 @@ BOOL ModifyMenu(HMENU m, UINT pos, UINT flags, UINT_PTR id, LPCSTR text) {
 static BOOL removeitem(HMENU m, UINT pos, UINT flags, bool destroy) {
   HMENU sub = nullptr;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     HMENU owner;
     int at;
     MenuItem *it = finditem(m, pos, flags & MF_BYPOSITION, &owner, &at);
@@ -362,7 +362,7 @@ BOOL DeleteMenu(HMENU m, UINT pos, UINT flags) { return removeitem(m, pos, flags
 BOOL RemoveMenu(HMENU m, UINT pos, UINT flags) { return removeitem(m, pos, flags, false); }
 
 DWORD EnableMenuItem(HMENU m, UINT item, UINT flags) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   MenuItem *it = finditem(m, item, flags & MF_BYPOSITION);
   if (!it) return (DWORD)-1;
   DWORD old = it->state & (MF_GRAYED | MF_DISABLED);
@@ -370,7 +370,7 @@ DWORD EnableMenuItem(HMENU m, UINT item, UINT flags) {
   return old;
 }
 DWORD CheckMenuItem(HMENU m, UINT item, UINT flags) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   MenuItem *it = finditem(m, item, flags & MF_BYPOSITION);
   if (!it) return (DWORD)-1;
   DWORD old = it->state & MF_CHECKED;
@@ -378,7 +378,7 @@ DWORD CheckMenuItem(HMENU m, UINT item, UINT flags) {
   return old;
 }
 BOOL CheckMenuRadioItem(HMENU m, UINT first, UINT last, UINT check, UINT flags) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   // By command the group is looked for in the popups too, as the other
   // by-command calls do: the group lies in the menu holding its first item.
   if (!(flags & MF_BYPOSITION)) {
@@ -406,7 +406,7 @@ BOOL CheckMenuRadioItem(HMENU m, UINT first, UINT last, UINT check, UINT flags) 
 }
 
 int GetMenuString(HMENU m, UINT item, LPSTR buf, int size, UINT flags) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   MenuItem *it = finditem(m, item, flags & MF_BYPOSITION);
   if (!it) return 0;
   if (!buf || size <= 0) return (int)it->text.size();
@@ -417,13 +417,13 @@ int GetMenuString(HMENU m, UINT item, LPSTR buf, int size, UINT flags) {
 }
 
 int GetMenuItemCount(HMENU m) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   MenuRec *r = menu(m);
   return r ? (int)r->items.size() : -1;
 }
 
 UINT GetMenuItemID(HMENU m, int pos) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   MenuRec *r = menu(m);
   if (!r || pos < 0 || pos >= (int)r->items.size()) return (UINT)-1;
   const MenuItem &it = r->items[pos];
@@ -431,7 +431,7 @@ UINT GetMenuItemID(HMENU m, int pos) {
 }
 
 UINT GetMenuState(HMENU m, UINT item, UINT flags) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   MenuItem *it = finditem(m, item, flags & MF_BYPOSITION);
   if (!it) return (UINT)-1;
   UINT f = (it->type & (MF_SEPARATOR | MF_POPUP | MF_BITMAP | MF_MENUBREAK | MF_MENUBARBREAK | MF_HELP)) | it->state;
@@ -443,7 +443,7 @@ UINT GetMenuState(HMENU m, UINT item, UINT flags) {
 }
 
 BOOL GetMenuItemInfo(HMENU m, UINT item, BOOL bypos, LPMENUITEMINFO mi) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   MenuItem *it = finditem(m, item, bypos ? MF_BYPOSITION : MF_BYCOMMAND);
   if (!it || !mi) return FALSE;
   if (mi->fMask & (MIIM_FTYPE | MIIM_TYPE)) mi->fType = it->type & ~MF_POPUP;
@@ -465,7 +465,7 @@ BOOL GetMenuItemInfo(HMENU m, UINT item, BOOL bypos, LPMENUITEMINFO mi) {
 }
 
 BOOL SetMenuItemInfo(HMENU m, UINT item, BOOL bypos, LPCMENUITEMINFO mi) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   MenuItem *it = finditem(m, item, bypos ? MF_BYPOSITION : MF_BYCOMMAND);
   if (!it || !mi) return FALSE;
   if (mi->fMask & (MIIM_FTYPE | MIIM_TYPE)) it->type = (it->type & MF_POPUP) | (mi->fType & typebits & ~MF_POPUP);
@@ -494,7 +494,7 @@ BOOL InsertMenuItem(HMENU m, UINT item, BOOL bypos, LPCMENUITEMINFO mi) {
   LPCSTR text = (mi->fMask & (MIIM_STRING | MIIM_TYPE)) ? mi->dwTypeData : "";
   if (!InsertMenu(m, item, flags | (bypos ? MF_BYPOSITION : 0), id, text)) return FALSE;
   if (mi->fMask & MIIM_DATA) {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     MenuRec *r = menu(m);
     // The new item lies where it was inserted, or last.
     size_t at = bypos && item < r->items.size() ? item : r->items.size() - 1;
@@ -512,7 +512,7 @@ BOOL InsertMenuItem(HMENU m, UINT item, BOOL bypos, LPCMENUITEMINFO mi) {
 }
 
 BOOL SetMenuDefaultItem(HMENU m, UINT item, UINT bypos) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   MenuRec *r = menu(m);
   if (!r) return FALSE;
   for (auto &i : r->items) i.state &= ~MF_DEFAULT;
@@ -528,7 +528,7 @@ BOOL TrackPopupMenu(HMENU m, UINT flags, int x, int y, int, HWND owner, const RE
   UINT choice = 0;
   std::function<UINT(HMENU, HWND)> answer;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     if (!script.menus.empty()) {
       answer = std::move(script.menus.front());
       script.menus.pop_front();
@@ -569,14 +569,14 @@ BOOL TrackPopupMenu(HMENU m, UINT flags, int x, int y, int, HWND owner, const RE
     if (got) {
       std::vector<std::pair<HMENU, int>> path;
       {
-        std::lock_guard<std::recursive_mutex> g(mx);
+        std::lock_guard<wa::LayerMutex> g(mx);
         findpath(m, got, path);
       }
       for (size_t i = 0; i < path.size(); i++) {
         if (i > 0) {
           HMENU sub;
           {
-            std::lock_guard<std::recursive_mutex> g(mx);
+            std::lock_guard<wa::LayerMutex> g(mx);
             sub = menu(path[i - 1].first)->items[path[i - 1].second].sub;
           }
           SendMessage(owner, WM_INITMENUPOPUP, (WPARAM)sub, MAKELPARAM(path[i - 1].second, FALSE));
@@ -599,7 +599,7 @@ BOOL DrawMenuBar(HWND h) {
 }
 
 BOOL GetMenuItemRect(HWND h, HMENU m, UINT item, LPRECT rc) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   WndRec *w = wndl(h);
   if (!w || !rc || !m || w->menu != m) return FALSE;
   if (!menubaritem(w, (int)item, rc)) return FALSE;
@@ -617,7 +617,7 @@ int MenuItemFromPoint(HWND h, HMENU m, POINT pt) {
   return -1;
 }
 BOOL EndMenu() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   endmenu = true;
   return TRUE;
 }

@@ -38,7 +38,7 @@ bool popupidle(void *) {
   if (!tk.popup || tk.levels.empty()) return false;
   std::function<UINT(HMENU, HWND)> answer;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     if (script.menus.empty()) return false;
     answer = std::move(script.menus.front());
     script.menus.pop_front();
@@ -68,7 +68,7 @@ bool selectable(const MenuItem &it) { return !(it.type & MF_SEPARATOR); }
 bool enabled(const MenuItem &it) { return !(it.state & (MF_GRAYED | MF_DISABLED)); }
 
 std::vector<MenuItem> itemsof(HMENU m) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   MenuRec *r = menu(m);
   return r ? r->items : std::vector<MenuItem>();
 }
@@ -228,7 +228,7 @@ RECT screenof(HWND h, RECT r) {
 }
 // A bar item's rectangle on the screen.
 bool baritem(int index, RECT *rc) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   WndRec *w = wndl(tk.owner);
   if (!w || !menubaritem(w, index, rc)) return false;
   POINT o = windoworigin_l(w);
@@ -239,7 +239,7 @@ void redrawbar() {
   if (tk.bar && IsWindow(tk.owner)) ncpaint(tk.owner);
 }
 void sethilite(HMENU m, int index, bool on) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   MenuRec *r = menu(m);
   if (!r || index < 0 || index >= (int)r->items.size()) return;
   if (on) r->items[index].state |= MF_HILITE;
@@ -498,7 +498,7 @@ void run() {
   MSG m;
   while (!tk.done && IsWindow(owner)) {
     {
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       if (endmenu) break;
     }
     if (!modalstep(&m, popupidle, nullptr)) break;
@@ -545,7 +545,7 @@ void trackmenubar(HWND owner, bool sysmenu, int start, bool keyboard, int key) {
   HMENU bar = sysmenu ? GetSystemMenu(owner, FALSE) : GetMenu(owner);
   if (!bar || tk.on) return;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     endmenu = false;
   }
   tk = Track();
@@ -595,7 +595,7 @@ void trackmenubar(HWND owner, bool sysmenu, int start, bool keyboard, int key) {
 UINT trackpopup(HMENU m, UINT flags, int x, int y, HWND owner) {
   if (tk.on) return 0;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     endmenu = false;
   }
   tk = Track();

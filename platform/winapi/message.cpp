@@ -15,7 +15,7 @@ static std::unordered_map<DWORD, std::unique_ptr<Queue>> queues;
 static bool altalone;
 
 bool takealtalone() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   bool r = altalone;
   altalone = false;
   return r;
@@ -68,14 +68,14 @@ static HookRec *nexthook(size_t from, int id, DWORD thread, size_t &at) {
   return nullptr;
 }
 bool hashooks(int id) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   size_t at;
   return nexthook(0, id, curthread(), at) != nullptr;
 }
 LRESULT callhooks(int id, int code, WPARAM wp, LPARAM lp) {
   HOOKPROC proc;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     size_t at;
     HookRec *r = nexthook(0, id, curthread(), at);
     if (!r) return 0;
@@ -112,14 +112,14 @@ static bool firealltimers = false;
 // marked fires and loses its mark, so one that survives its own dispatch
 // does not shadow the others.
 void forcetimers(bool on) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   firealltimers = on;
   DWORD self = curthread();
   for (auto &tr : timers) tr.forced = on && tr.thread == self;
 }
 
 void killtimers(HWND h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   timers.erase(std::remove_if(timers.begin(), timers.end(), [h](const TimerRec &t) { return t.hwnd == h; }),
                timers.end());
   timercount = timers.size();
@@ -127,7 +127,7 @@ void killtimers(HWND h) {
 
 void postfront(const MSG &m) {
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     queue(curthread()).posted.push_front(m);
   }
   wake();
@@ -147,7 +147,7 @@ static bool inrange(UINT msg, UINT first, UINT last) {
 }
 
 // Runs the messages other threads sent to this one. Lock held on entry and exit.
-static void runsent(std::unique_lock<std::recursive_mutex> &lk, Queue &q) {
+static void runsent(std::unique_lock<wa::LayerMutex> &lk, Queue &q) {
   while (!q.sent.empty()) {
     SentMsg *s = q.sent.front();
     q.sent.pop_front();
@@ -164,7 +164,7 @@ static void runsent(std::unique_lock<std::recursive_mutex> &lk, Queue &q) {
 
 // One try at the next message for this thread: sent messages first, then
 // posted ones, then WM_QUIT, paints and timers. Lock held.
-static bool fetch(std::unique_lock<std::recursive_mutex> &lk, MSG *m, HWND hwnd, UINT first, UINT last, bool remove) {
+static bool fetch(std::unique_lock<wa::LayerMutex> &lk, MSG *m, HWND hwnd, UINT first, UINT last, bool remove) {
   Queue &q = queue(curthread());
   runsent(lk, q);
   // Raw mouse input becomes messages when the queue has run dry, then the
@@ -277,7 +277,7 @@ static bool outhooks(MSG *m, UINT remove) {
 }
 
 static void remember(const MSG &m) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   queue(curthread()).last = m;
 }
 
@@ -297,7 +297,7 @@ BOOL PeekMessage(LPMSG m, HWND hwnd, UINT first, UINT last, UINT remove) {
   if (!timercount.load(std::memory_order_relaxed) && epoch.load(std::memory_order_acquire) == emptyat) return FALSE;
   for (;;) {
     {
-      std::unique_lock<std::recursive_mutex> lk(mx);
+      std::unique_lock<wa::LayerMutex> lk(mx);
       uint64_t now = epoch.load(std::memory_order_acquire);
       if (!fetch(lk, m, hwnd, first, last, remove & PM_REMOVE)) {
         // Only an unfiltered look proves the whole queue empty.
@@ -317,7 +317,7 @@ BOOL GetMessage(LPMSG m, HWND hwnd, UINT first, UINT last) {
     bool got;
     bool desktop = displayready();   // [display]
     {
-      std::unique_lock<std::recursive_mutex> lk(mx);
+      std::unique_lock<wa::LayerMutex> lk(mx);
       got = fetch(lk, m, hwnd, first, last, true);
       if (!got && hasidle()) {
         lk.unlock();
@@ -352,7 +352,7 @@ BOOL GetMessage(LPMSG m, HWND hwnd, UINT first, UINT last) {
 
 BOOL WaitMessage() {
   bool desktop = displayready();   // [display]
-  std::unique_lock<std::recursive_mutex> lk(mx);
+  std::unique_lock<wa::LayerMutex> lk(mx);
   MSG m;
   if (fetch(lk, &m, nullptr, 0, 0, false)) return TRUE;
   if (hasidle()) {
@@ -381,7 +381,7 @@ LRESULT SendMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   WNDPROC proc;
   DWORD thread;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(h);
     if (!w) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -394,7 +394,7 @@ LRESULT SendMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     // Another thread's window: its thread runs the procedure while this one
     // waits, still answering what is sent to it meanwhile.
     SentMsg s{h, msg, wp, lp};
-    std::unique_lock<std::recursive_mutex> lk(mx);
+    std::unique_lock<wa::LayerMutex> lk(mx);
     queue(thread).sent.push_back(&s);
     wake();
     Queue &own = queue(curthread());
@@ -416,12 +416,12 @@ LRESULT SendMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     callhooks(WH_CALLWNDPROC, HC_ACTION, 0, (LPARAM)&c);
   }
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     queue(curthread()).insend++;
   }
   LRESULT r = callproc(proc, h, msg, wp, lp);
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     queue(curthread()).insend--;
   }
   return r;
@@ -438,13 +438,13 @@ BOOL SendNotifyMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 BOOL InSendMessage() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   return queue(curthread()).insend > 0;
 }
 
 BOOL PostMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     DWORD thread = curthread();
     if (h) {
       WndRec *w = wndl(h);
@@ -463,7 +463,7 @@ BOOL PostMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 
 BOOL PostThreadMessage(DWORD thread, UINT msg, WPARAM wp, LPARAM lp) {
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     queue(thread).posted.push_back(MSG{nullptr, msg, wp, lp, now_ms(), script.mouse});
   }
   wake();
@@ -472,7 +472,7 @@ BOOL PostThreadMessage(DWORD thread, UINT msg, WPARAM wp, LPARAM lp) {
 
 void PostQuitMessage(int code) {
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     Queue &q = queue(curthread());
     q.quit = true;
     q.quitcode = code;
@@ -481,11 +481,11 @@ void PostQuitMessage(int code) {
 }
 
 DWORD GetMessageTime() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   return queue(curthread()).last.time;
 }
 DWORD GetMessagePos() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   POINT p = queue(curthread()).last.pt;
   return (DWORD)MAKELONG((WORD)p.x, (WORD)p.y);
 }
@@ -569,7 +569,7 @@ LRESULT DispatchMessage(const MSG *m) {
   }
   WNDPROC proc;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     proc = w->proc;
   }
   int painted = m->message == WM_PAINT ? paintcount(m->hwnd) : 0;
@@ -578,7 +578,7 @@ LRESULT DispatchMessage(const MSG *m) {
     // A window whose procedure did not validate itself would get WM_PAINT
     // forever; the platform validates it here too. One that painted keeps
     // what it invalidated meanwhile (a scroll bar it hid uncovers a strip).
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     if (WndRec *x = wndl(m->hwnd)) x->invalid = false;
   }
   return r;
@@ -588,7 +588,7 @@ LRESULT CallWindowProc(WNDPROC proc, HWND h, UINT msg, WPARAM wp, LPARAM lp) { r
 
 UINT RegisterWindowMessage(LPCSTR name) {
   static std::map<std::string, UINT> names;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   if (!name || !*name) return 0;
   auto &id = names[lower(name)];
   if (!id) id = 0xC000 + (UINT)names.size();
@@ -597,13 +597,13 @@ UINT RegisterWindowMessage(LPCSTR name) {
 
 HHOOK SetWindowsHookEx(int id, HOOKPROC proc, HINSTANCE, DWORD thread) {
   if (!proc) return nullptr;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   HHOOK h = (HHOOK)newid();
   hooks.insert(hooks.begin(), HookRec{h, id, proc, thread});
   return h;
 }
 BOOL UnhookWindowsHookEx(HHOOK h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   auto it = std::find_if(hooks.begin(), hooks.end(), [h](const HookRec &r) { return r.h == h; });
   if (it == hooks.end()) return FALSE;
   hooks.erase(it);
@@ -612,7 +612,7 @@ BOOL UnhookWindowsHookEx(HHOOK h) {
 LRESULT CallNextHookEx(HHOOK h, int code, WPARAM wp, LPARAM lp) {
   HOOKPROC proc;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     auto it = std::find_if(hooks.begin(), hooks.end(), [h](const HookRec &r) { return r.h == h; });
     if (it == hooks.end()) return 0;
     size_t at;
@@ -626,7 +626,7 @@ BOOL CallMsgFilter(LPMSG m, int code) { return callhooks(WH_MSGFILTER, code, 0, 
 
 UINT_PTR SetTimer(HWND h, UINT_PTR id, UINT ms, TIMERPROC proc) {
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     DWORD thread = curthread();
     if (h) {
       WndRec *w = wndl(h);
@@ -646,7 +646,7 @@ UINT_PTR SetTimer(HWND h, UINT_PTR id, UINT ms, TIMERPROC proc) {
   return h ? (id ? id : 1) : id;
 }
 BOOL KillTimer(HWND h, UINT_PTR id) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   auto it = std::find_if(timers.begin(), timers.end(), [&](const TimerRec &t) { return t.hwnd == h && t.id == id; });
   if (it == timers.end()) return FALSE;
   timers.erase(it);
@@ -661,7 +661,7 @@ BOOL KillTimer(HWND h, UINT_PTR id) {
 
 namespace wa {
 void resetmessages() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   for (auto &q : queues) {
     q.second->posted.clear();
     q.second->quit = false;

@@ -152,7 +152,7 @@ bool menubaritem(const WndRec *w, int index, RECT *rc) {
 
 void ncinvalidate(HWND h, bool captiononly) {
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(h);
     if (!w) return;
     RECT in = windowinsets(w);
@@ -273,7 +273,7 @@ static bool mdibarbox(const WndRec *frame, int which, RECT *rc) {
 }
 
 int mdibarboxat(HWND frame, POINT screen, HWND *child) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   WndRec *w = wndl(frame);
   HWND c = w ? maxmdichild(w) : nullptr;
   if (!c) return -1;
@@ -294,7 +294,7 @@ void ncpaint(HWND h, bool invalidated) {
   if (!dc) return;
   bool scrollbars = false;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(h);
     if (!w) {
       ReleaseDC(h, dc);
@@ -374,7 +374,7 @@ void ncpaint(HWND h, bool invalidated) {
 static bool in(const RECT &r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 LRESULT nchittest(HWND h, POINT screen) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   WndRec *w = wndl(h);
   if (!w) return HTNOWHERE;
   POINT o = windoworigin_l(w);

@@ -63,7 +63,7 @@ bool writescreenpng(const std::string &path) {
 bool writebitmappng(HBITMAP b, const std::string &path) {
   Surface s;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     GdiObj *o = gdiobj(b, OBJ_BITMAP);
     if (!o) return false;
     s.w = o->bitmap->w;

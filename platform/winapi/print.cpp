@@ -361,7 +361,7 @@ Item shape(Item::Kind kind, int x1, int y1, int x2, int y2) {
 }
 
 void additem(HDC dc, Item &&it) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   PrinterDC *p = printer(dc);
   if (!p || !p->inpage) return;   // drawing outside a page is lost, as on paper
   p->pages.back().push_back(std::move(it));
@@ -378,7 +378,7 @@ void dropdoc(PrinterDC &p) {
 }  // namespace
 
 int printercaps(HDC dc, int index) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   PrinterDC *p = printer(dc);
   if (!p) return 0;
   int w = physw(*p), h = physh(*p);
@@ -468,7 +468,7 @@ bool printfill(HDC dc, RECT r, const BrushRec *b, bool frame) {
 }
 
 void printerdelete(HDC dc) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   PrinterDC *p = printer(dc);
   if (!p) return;
   if (p->indoc) dropdoc(*p);
@@ -476,12 +476,12 @@ void printerdelete(HDC dc) {
 }
 
 std::vector<PrintedRecord> printedrecords() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   return records;
 }
 
 void resetprinting() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   printers.clear();
   records.clear();
 }
@@ -514,14 +514,14 @@ HDC CreateDC(LPCSTR, LPCSTR device, LPCSTR, const void *) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   HDC dc = newprinterdc(printerfont());
   printers[(uintptr_t)dc].letter = letterpaper();
   return dc;
 }
 
 int StartDoc(HDC dc, const DOCINFO *di) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   PrinterDC *p = printer(dc);
   // cbSize says which fields the caller filled: a field beyond it may be
   // stray memory, and a name read from there would name a stray file.
@@ -545,7 +545,7 @@ int StartDoc(HDC dc, const DOCINFO *di) {
 }
 
 int StartPage(HDC dc) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   PrinterDC *p = printer(dc);
   if (!p || !p->indoc || p->inpage) return SP_ERROR;
   p->inpage = true;
@@ -556,7 +556,7 @@ int StartPage(HDC dc) {
 int EndPage(HDC dc) {
   ABORTPROC proc;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     PrinterDC *p = printer(dc);
     if (!p || !p->inpage) return SP_ERROR;
     p->inpage = false;
@@ -566,7 +566,7 @@ int EndPage(HDC dc) {
   }
   // The abort procedure runs without the lock: it pumps messages.
   if (proc && !proc(dc, 0)) {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     if (PrinterDC *p = printer(dc); p && p->indoc) dropdoc(*p);
     return SP_APPABORT;
   }
@@ -577,7 +577,7 @@ int EndDoc(HDC dc) {
   PrinterDC copy;
   int rec;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     PrinterDC *p = printer(dc);
     if (!p || !p->indoc) return SP_ERROR;
     if (p->inpage) {
@@ -591,7 +591,7 @@ int EndDoc(HDC dc) {
     p->record = -1;
   }
   std::string why, path = writepdf(copy, why);
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   if (path.empty()) {
     fprintf(stderr, "print: cannot write %s\n", why.c_str());
     fflush(stderr);
@@ -602,7 +602,7 @@ int EndDoc(HDC dc) {
 }
 
 int AbortDoc(HDC dc) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   PrinterDC *p = printer(dc);
   if (!p || !p->indoc) return SP_ERROR;
   dropdoc(*p);
@@ -610,7 +610,7 @@ int AbortDoc(HDC dc) {
 }
 
 int SetAbortProc(HDC dc, ABORTPROC proc) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   PrinterDC *p = printer(dc);
   if (!p) return SP_ERROR;
   p->abort = proc;

@@ -52,7 +52,7 @@ bool exists(const std::string &path) {
 }
 
 std::string *keyof(HKEY key) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   auto p = (std::string *)key;
   return openkeys.count(p) ? p : nullptr;
 }
@@ -79,7 +79,7 @@ LONG RegOpenKeyEx(HKEY key, LPCSTR sub, DWORD, REGSAM, PHKEY out) {
   while (!s.empty() && s.back() == '\\') s.pop_back();
   if (!s.empty()) path += (path.empty() ? "" : "\\") + s;
   if (!exists(path)) return ERROR_FILE_NOT_FOUND;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   auto k = new std::string(path);
   openkeys.insert(k);
   *out = (HKEY)k;
@@ -104,7 +104,7 @@ LONG RegQueryValueEx(HKEY key, LPCSTR name, LPDWORD, LPDWORD type, LPBYTE data, 
 }
 
 LONG RegCloseKey(HKEY key) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   auto p = (std::string *)key;
   if (!openkeys.erase(p)) return ERROR_INVALID_HANDLE;
   delete p;

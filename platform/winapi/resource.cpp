@@ -49,7 +49,7 @@ static LPCSTR keep(LPCSTR s) {
 
 const MENUITEMDEF *findmenures(HINSTANCE inst, LPCSTR name) {
   if (!name) return nullptr;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   auto m = res.find(key(inst));
   if (m == res.end()) return nullptr;
   auto it = m->second.menus.find(resname(name));
@@ -57,7 +57,7 @@ const MENUITEMDEF *findmenures(HINSTANCE inst, LPCSTR name) {
 }
 const DLGTEMPLATE *finddialogres(HINSTANCE inst, LPCSTR name) {
   if (!name) return nullptr;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   auto m = res.find(key(inst));
   if (m == res.end()) return nullptr;
   auto it = m->second.dialogs.find(resname(name));
@@ -69,13 +69,13 @@ const DLGTEMPLATE *finddialogres(HINSTANCE inst, LPCSTR name) {
 HCURSOR stockcursor(UINT id) { return (HCURSOR)(uintptr_t)(0x100000 + id * 4); }
 
 void resetresources() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   res.clear();
   acceltables.clear();
   found.clear();
 }
 void dropmoduleresources(HINSTANCE inst) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   res.erase(inst);
 }
 
@@ -85,7 +85,7 @@ using namespace wa;
 
 BOOL RegisterMenuResource(HINSTANCE inst, LPCSTR name, const MENUITEMDEF *items) {
   if (!name || !items) return FALSE;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   MenuRes m;
   // Copy up to the MF_END that closes the top level.
   int depth = 1;
@@ -104,7 +104,7 @@ BOOL RegisterMenuResource(HINSTANCE inst, LPCSTR name, const MENUITEMDEF *items)
 
 BOOL RegisterDialogResource(HINSTANCE inst, LPCSTR name, const DLGTEMPLATE *t) {
   if (!name || !t || t->cdit < 0) return FALSE;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   DialogRes d;
   d.tmpl = *t;
   d.tmpl.caption = keep(t->caption);
@@ -125,7 +125,7 @@ BOOL RegisterDialogResource(HINSTANCE inst, LPCSTR name, const DLGTEMPLATE *t) {
 
 BOOL RegisterStringResources(HINSTANCE inst, const STRINGDEF *strings, int count) {
   if (!strings || count < 0) return FALSE;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   auto &m = res[key(inst)].strings;
   for (int i = 0; i < count; i++) m[strings[i].id] = strings[i].text ? strings[i].text : "";
   return TRUE;
@@ -133,14 +133,14 @@ BOOL RegisterStringResources(HINSTANCE inst, const STRINGDEF *strings, int count
 
 BOOL RegisterAcceleratorResource(HINSTANCE inst, LPCSTR name, const ACCEL *table, int count) {
   if (!name || !table || count <= 0) return FALSE;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   res[key(inst)].accels[resname(name)] = std::vector<ACCEL>(table, table + count);
   return TRUE;
 }
 
 BOOL RegisterIconResource(HINSTANCE inst, LPCSTR name, int cx, int cy, const DWORD *pixels) {
   if (!name || cx <= 0 || cy <= 0 || cx > 1024 || cy > 1024) return FALSE;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   IconImage img{cx, cy, pixels ? std::vector<DWORD>(pixels, pixels + (size_t)cx * cy) : std::vector<DWORD>((size_t)cx * cy, 0)};
   auto &images = res[key(inst)].icons[resname(name)].images;
   // Registering a size again replaces that size; another size is added.
@@ -152,7 +152,7 @@ BOOL RegisterIconResource(HINSTANCE inst, LPCSTR name, int cx, int cy, const DWO
 
 BOOL RegisterBitmapResource(HINSTANCE inst, LPCSTR name, int cx, int cy, const DWORD *pixels) {
   if (!name || cx <= 0 || cy <= 0) return FALSE;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   BitmapRec b;
   b.cx = cx;
   b.cy = cy;
@@ -164,7 +164,7 @@ BOOL RegisterBitmapResource(HINSTANCE inst, LPCSTR name, int cx, int cy, const D
 
 BOOL RegisterDataResource(HINSTANCE inst, LPCSTR name, LPCSTR type, const void *data, DWORD size) {
   if (!name || !type || (!data && size)) return FALSE;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   DataRes d;
   d.bytes.assign((const uint8_t *)data, (const uint8_t *)data + size);
   res[key(inst)].data[{resname(type), resname(name)}] = std::move(d);
@@ -172,7 +172,7 @@ BOOL RegisterDataResource(HINSTANCE inst, LPCSTR name, LPCSTR type, const void *
 }
 
 int LoadString(HINSTANCE inst, UINT id, LPSTR buf, int size) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   auto m = res.find(key(inst));
   const std::string *s = nullptr;
   if (m != res.end()) {
@@ -199,7 +199,7 @@ int LoadString(HINSTANCE inst, UINT id, LPSTR buf, int size) {
 namespace wa {
 bool findiconres(HINSTANCE inst, LPCSTR name, std::vector<IconImage> *images) {
   if (!name) return false;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   auto m = res.find(key(inst));
   if (m == res.end()) return false;
   auto it = m->second.icons.find(resname(name));
@@ -209,7 +209,7 @@ bool findiconres(HINSTANCE inst, LPCSTR name, std::vector<IconImage> *images) {
 }
 bool findbitmapres(HINSTANCE inst, LPCSTR name, int *cx, int *cy, std::vector<DWORD> *pixels) {
   if (!name) return false;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   auto m = res.find(key(inst));
   if (m == res.end()) return false;
   auto it = m->second.bitmaps.find(resname(name));
@@ -224,7 +224,7 @@ HICON stockicon(UINT id) { return (HICON)(uintptr_t)(0x200000 + id * 4); }
 
 HACCEL CreateAcceleratorTable(const ACCEL *table, int count) {
   if (!table || count <= 0) return nullptr;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   HACCEL h = (HACCEL)newid();
   acceltables[(uintptr_t)h] = std::vector<ACCEL>(table, table + count);
   return h;
@@ -232,7 +232,7 @@ HACCEL CreateAcceleratorTable(const ACCEL *table, int count) {
 HACCEL LoadAccelerators(HINSTANCE inst, LPCSTR name) {
   std::vector<ACCEL> t;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     auto m = res.find(key(inst));
     if (m == res.end() || !name) return nullptr;
     auto it = m->second.accels.find(resname(name));
@@ -245,11 +245,11 @@ HACCEL LoadAccelerators(HINSTANCE inst, LPCSTR name) {
   return CreateAcceleratorTable(t.data(), (int)t.size());
 }
 BOOL DestroyAcceleratorTable(HACCEL a) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   return acceltables.erase((uintptr_t)a) > 0;
 }
 int CopyAcceleratorTable(HACCEL a, LPACCEL out, int count) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   auto it = acceltables.find((uintptr_t)a);
   if (it == acceltables.end()) return 0;
   if (!out) return (int)it->second.size();
@@ -265,7 +265,7 @@ int TranslateAccelerator(HWND h, HACCEL a, LPMSG m) {
   if (!virt && !chr) return 0;
   std::vector<ACCEL> t;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     auto it = acceltables.find((uintptr_t)a);
     if (it == acceltables.end()) return 0;
     t = it->second;
@@ -292,7 +292,7 @@ int TranslateAccelerator(HWND h, HACCEL a, LPMSG m) {
 
 HRSRC FindResource(HINSTANCE inst, LPCSTR name, LPCSTR type) {
   if (!name || !type) return nullptr;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   auto m = res.find(key(inst));
   if (m == res.end()) {
     SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
@@ -323,7 +323,7 @@ HRSRC FindResource(HINSTANCE inst, LPCSTR name, LPCSTR type) {
   return h;
 }
 HGLOBAL LoadResource(HINSTANCE, HRSRC r) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   auto it = found.find((uintptr_t)r);
   return it == found.end() ? nullptr : (HGLOBAL)it->second;
 }
@@ -333,7 +333,7 @@ LPVOID LockResource(HGLOBAL r) {
   return (LPVOID)(d->bytes.empty() ? (const void *)d : (const void *)d->bytes.data());
 }
 DWORD SizeofResource(HINSTANCE, HRSRC r) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   auto it = found.find((uintptr_t)r);
   return it == found.end() ? 0 : (DWORD)it->second->bytes.size();
 }

@@ -195,7 +195,7 @@ void caretchanged() {
   if (shown) screendirty(now);
 }
 void screendirtyall() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   geometrychanged();
   screendirty(RECT{0, 0, screenwidth(), screenheight()});
 }
@@ -232,7 +232,7 @@ static bool composedirty() {
 }
 
 bool composescreen(Surface &out) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   if (!composedirty()) return false;
   out.w = scr.pic.w;
   out.h = scr.pic.h;
@@ -243,12 +243,12 @@ bool composescreen(Surface &out) {
 }
 
 bool withscreen(bool (*fn)(const Surface &, void *), void *arg) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   return composedirty() && fn(scr.pic, arg);
 }
 
 std::vector<RECT> screenchanges() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   composedirty();
   std::vector<RECT> out;
   out.swap(scr.changed);
@@ -256,13 +256,13 @@ std::vector<RECT> screenchanges() {
 }
 
 COLORREF screenpixel(int x, int y) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   if (!composedirty() || x < 0 || y < 0 || x >= scr.pic.w || y >= scr.pic.h) return CLR_INVALID;
   return tocolorref(scr.pic.px[(size_t)y * scr.pic.w + x]);
 }
 
 std::vector<TextRun> screenruns() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   struct Cell {
     const TextCell *c;
     int x, y;
@@ -297,7 +297,7 @@ std::vector<TextRun> screenruns() {
 
 // ------------------------------------------------------- [display] hooks
 void screenpresent(const std::function<void(const DWORD *px, int w, int h, const std::vector<RECT> &changed)> &fn) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   if (!composedirty()) return;
   std::vector<RECT> changed;
   changed.swap(scr.changed);
@@ -305,7 +305,7 @@ void screenpresent(const std::function<void(const DWORD *px, int w, int h, const
 }
 
 void setscreensize(int w, int h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   readsize();
   if (w == scr.w && h == scr.h) return;
   scr.w = w;
@@ -316,7 +316,7 @@ void setscreensize(int w, int h) {
 }
 
 void resetscreen() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   scr.sized = false;
   scr.w = 1024;
   scr.h = 768;

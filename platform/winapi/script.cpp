@@ -594,7 +594,7 @@ const char *kindname(int kind) {
 }
 
 bool dialogended(HWND dlg) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   WndRec *w = wndl(dlg);
   return !w || !w->dlg || w->dlg->ended;
 }
@@ -606,7 +606,7 @@ void runaction(const Action &a) {
       target = findnth(a.cls, a.nth);
       if (!target) return scripterror(a.line, "no window " + a.cls + "#" + std::to_string(a.nth));
     } else {
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       target = wndl(st.mainwnd) ? st.mainwnd : nullptr;
       if (!target) return scripterror(a.line, "no main window");
     }
@@ -651,7 +651,7 @@ void runaction(const Action &a) {
       // next idle moment, before any later action.
       Action up = a;
       up.kind = A_LETGO;
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       st.actions.push_front(up);
     }
     return;
@@ -664,7 +664,7 @@ void runaction(const Action &a) {
     writesnapshot(a.text);
     return;
   case A_WAIT: {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     st.due = now_ms() + a.ms;
     st.waiting = true;
     return;
@@ -682,7 +682,7 @@ void runaction(const Action &a) {
 void scripterror(int line, const std::string &reason) {
   std::string file;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     file = st.file;
   }
   say(file + ":" + std::to_string(line) + ": " + reason);
@@ -691,7 +691,7 @@ void scripterror(int line, const std::string &reason) {
 bool loadscript(const std::string &text, const std::string &file, std::string &error) {
   State parsed;
   if (!parse(text, file, parsed, error)) return false;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   parsed.started = true;
   parsed.active = true;
   parsed.file = file;
@@ -728,7 +728,7 @@ static bool readscript(const char *file, std::string &text, std::string &why) {
 
 void scriptstart() {
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     if (st.started) return;
     st.started = true;
   }
@@ -759,7 +759,7 @@ void scriptcreated(WndRec *w) {
 // TQ_SNAPSHOT's one snapshot, while the main window h still exists.
 static void snaponce(HWND h) {
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     if (!h || h != st.mainwnd || !wndl(h) || st.snapped) return;
     st.snapped = true;
   }
@@ -778,21 +778,21 @@ void scriptclosing(HWND h, bool done) {
     snaponce(h);
     return;
   }
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   if (h == st.mainwnd && wndl(h) && !wndl(h)->destroying) st.snapped = false;
 }
 
 void snapshotexit() {
   HWND m;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     m = st.mainwnd;
   }
   snaponce(m);
 }
 
 bool scriptbox(const std::string &, int &answer) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   if (st.boxes.empty()) return false;
   answer = st.boxes.front().second;
   st.boxes.pop_front();
@@ -802,7 +802,7 @@ bool scriptbox(const std::string &, int &answer) {
 void scriptnobox(const std::string &caption) {
   bool active;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     active = st.active;
   }
   if (active) say("no answer for box \"" + caption + "\"");
@@ -810,7 +810,7 @@ void scriptnobox(const std::string &caption) {
 
 bool scriptpopup(UINT &id, HWND owner) {
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     if (!st.popups.empty()) {
       id = st.popups.front().second;
       st.popups.pop_front();
@@ -829,7 +829,7 @@ void scriptdialogidle(HWND dlg) {
   int kind = 0;
   bool first;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(dlg);
     if (!w || !w->dlg) return;
     name = w->dlg->name;
@@ -843,7 +843,7 @@ void scriptdialogidle(HWND dlg) {
     std::vector<Step> steps;
     bool any = false;
     {
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       for (auto &d : st.dialogs) {
         if (d.used) continue;
         if (strcasecmp(d.name.c_str(), caption.c_str()) != 0 &&
@@ -864,7 +864,7 @@ void scriptdialogidle(HWND dlg) {
       ScriptAnswer a;
       bool got = false;
       {
-        std::lock_guard<std::recursive_mutex> g(mx);
+        std::lock_guard<wa::LayerMutex> g(mx);
         if (!st.answers[kind].empty()) {
           a = st.answers[kind].front();
           st.answers[kind].pop_front();
@@ -882,7 +882,7 @@ void scriptdialogidle(HWND dlg) {
   say(std::string("no answer for ") + kindname(kind) + " \"" + (caption.empty() ? name : caption) + "\"");
   HWND cancel = GetDlgItem(dlg, IDCANCEL);
   SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)cancel);
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   WndRec *w = wndl(dlg);
   if (w && w->dlg && !w->dlg->ended) {
     w->dlg->ended = true;
@@ -910,7 +910,7 @@ DWORD scriptidle() {
 void scriptrunidle() {
   Action a;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     if (scriptidle() != 0) return;
     st.waiting = false;
     a = st.actions.front();
@@ -924,7 +924,7 @@ bool modalwait() {
   if (!displayready()) return false;
   bool due;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     due = scriptidle() == 0;
   }
   if (due) {
@@ -935,7 +935,7 @@ bool modalwait() {
 }
 
 bool scriptactionsleft() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   return !st.actions.empty();
 }
 
@@ -945,7 +945,7 @@ bool scriptactionsleft() {
 static bool altgiven;
 
 void resetscript() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   st = State();
   altgiven = false;
 }
@@ -977,7 +977,7 @@ void inputclick(HWND h, int x, int y, int button, bool dbl, WPARAM keys) {
   POINT p{x, y};
   ClientToScreen(h, &p);
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     script.mouse = p;
     script.undermouse = h;
   }

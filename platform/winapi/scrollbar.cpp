@@ -71,7 +71,7 @@ bool geom(WndRec *w, int bar, BarGeom &g) {
   return true;
 }
 bool geomof(HWND h, int bar, BarGeom &g) {
-  std::lock_guard<std::recursive_mutex> lk(mx);
+  std::lock_guard<wa::LayerMutex> lk(mx);
   return geom(wndl(h), bar, g);
 }
 
@@ -175,7 +175,7 @@ void redraw(HWND h, int bar) {
 }
 
 void setpressed(HWND h, int bar, int part) {
-  std::lock_guard<std::recursive_mutex> lk(mx);
+  std::lock_guard<wa::LayerMutex> lk(mx);
   if (WndRec *w = wndl(h)) w->sb[bar].pressed = part;
 }
 
@@ -217,7 +217,7 @@ void trackloop(HWND h, int bar, POINT screen) {
   int grab = thumb ? along(g, p) - g.thumb0 : 0;
   int last = 0;
   {
-    std::lock_guard<std::recursive_mutex> lk(mx);
+    std::lock_guard<wa::LayerMutex> lk(mx);
     ScrollState &s = wndl(h)->sb[bar];
     s.pressed = part;
     if (thumb) {
@@ -263,7 +263,7 @@ void trackloop(HWND h, int bar, POINT screen) {
         if (pos != last) {
           last = pos;
           {
-            std::lock_guard<std::recursive_mutex> lk(mx);
+            std::lock_guard<wa::LayerMutex> lk(mx);
             if (WndRec *w = wndl(h)) w->sb[bar].track = pos;
           }
           redraw(h, bar);
@@ -284,7 +284,7 @@ void trackloop(HWND h, int bar, POINT screen) {
     break;
   }
   {
-    std::lock_guard<std::recursive_mutex> lk(mx);
+    std::lock_guard<wa::LayerMutex> lk(mx);
     if (WndRec *w = wndl(h)) {
       w->sb[bar].pressed = -1;
       w->sb[bar].tracking = false;
@@ -303,7 +303,7 @@ void ncdrawscrollbars(HWND h, HDC dc) {
   BarGeom v, hz;
   bool hv, hh;
   {
-    std::lock_guard<std::recursive_mutex> lk(mx);
+    std::lock_guard<wa::LayerMutex> lk(mx);
     WndRec *w = wndl(h);
     hv = geom(w, SB_VERT, v);
     hh = geom(w, SB_HORZ, hz);
@@ -345,7 +345,7 @@ LRESULT CALLBACK scrollbarproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   case SBM_GETSCROLLINFO: return GetScrollInfo(h, SB_CTL, (LPSCROLLINFO)lp);
   case SBM_ENABLE_ARROWS: return EnableScrollBar(h, SB_CTL, (UINT)wp);
   case WM_CREATE: {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     if (WndRec *w = wndl(h)) w->sb[SB_CTL].max = 0;
     return 0;
   }
@@ -408,7 +408,7 @@ BOOL GetScrollBarInfo(HWND h, LONG object, PSCROLLBARINFO info) {
     return FALSE;
   }
   if (bar == SB_CTL) {
-    std::lock_guard<std::recursive_mutex> lk(mx);
+    std::lock_guard<wa::LayerMutex> lk(mx);
     if (!w->cls || !ieq(w->cls->name.c_str(), "SCROLLBAR")) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;

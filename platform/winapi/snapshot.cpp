@@ -23,7 +23,7 @@ static std::string filename(const std::string &cls) {
 static void menulines(std::string &out, HMENU m, const std::string &path) {
   std::vector<MenuItem> items;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     MenuRec *r = menu(m);
     if (!r) return;
     items = r->items;
@@ -56,7 +56,7 @@ static void menulines(std::string &out, HMENU m, const std::string &path) {
 static void itemlines(std::string &out, HWND h) {
   std::vector<std::string> texts;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(h);
     if (!w || !w->list) return;
     for (auto &it : w->list->items) texts.push_back(it.text);

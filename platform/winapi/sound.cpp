@@ -97,7 +97,7 @@ bool busy() {
 }
 
 void record(const std::string &name, DWORD flags, bool heard) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   rec.sounds.push_back(Record::Sound{name, flags, heard});
 }
 
@@ -165,7 +165,7 @@ BOOL PlaySound(LPCSTR sound, HMODULE, DWORD flags) {
 
 BOOL MessageBeep(UINT type) {
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     rec.beeps.push_back(type);
   }
   static const std::string tone = beepwav();

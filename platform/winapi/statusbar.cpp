@@ -34,7 +34,7 @@ void layout(HWND h) {
   int minh;
   HFONT f;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     StatusRec *r = sbrec(h);
     if (!r) return;
     minh = r->minheight;
@@ -89,7 +89,7 @@ void paint(HWND h) {
   HFONT f;
   bool grip = (GetWindowLongPtr(h, GWL_STYLE) & SBARS_SIZEGRIP) != 0;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     StatusRec *r = sbrec(h);
     if (!r) {
       EndPaint(h, &ps);
@@ -149,7 +149,7 @@ void invalidatepart(HWND h, int i) {
   RECT rc;
   bool ok;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     StatusRec *r = sbrec(h);
     ok = r && partrect(h, *r, i, &rc);
   }
@@ -190,7 +190,7 @@ LRESULT onpaint(HWND h, UINT, WPARAM, LPARAM) {
 
 LRESULT onsetfont(HWND h, UINT, WPARAM wp, LPARAM lp) {
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     StatusRec *r = sbrec(h);
     if (!r) return 0;
     r->font = (HFONT)wp;
@@ -203,7 +203,7 @@ LRESULT onsetfont(HWND h, UINT, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT ongetfont(HWND h, UINT, WPARAM, LPARAM) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   StatusRec *r = sbrec(h);
   return (LRESULT)controlfont(r ? r->font : nullptr);
 }
@@ -218,7 +218,7 @@ LRESULT onsetparts(HWND h, UINT, WPARAM wp, LPARAM lp) {
   const int *edges = (const int *)lp;
   if (n < 1 || n > maxparts || !edges) return FALSE;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     StatusRec *r = sbrec(h);
     if (!r) return FALSE;
     r->rights.assign(edges, edges + n);
@@ -229,7 +229,7 @@ LRESULT onsetparts(HWND h, UINT, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT ongetparts(HWND h, UINT, WPARAM wp, LPARAM lp) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   StatusRec *r = sbrec(h);
   if (!r) return 0;
   if (int *out = (int *)lp)
@@ -244,7 +244,7 @@ LRESULT onsbsettext(HWND h, UINT, WPARAM wp, LPARAM lp) {
   if (p.type & SBT_OWNERDRAW) p.data = lp;
   else if (lp) p.text = (const char *)lp;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     StatusRec *r = sbrec(h);
     if (!r) return FALSE;
     if (i == SB_SIMPLEID) r->simple = std::move(p);
@@ -257,7 +257,7 @@ LRESULT onsbsettext(HWND h, UINT, WPARAM wp, LPARAM lp) {
 
 // SB_GETTEXT, SB_GETTEXTLENGTH.
 LRESULT onsbgettext(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   StatusRec *r = sbrec(h);
   int i = (int)(wp & 0xFF);
   if (!r) return 0;
@@ -268,7 +268,7 @@ LRESULT onsbgettext(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT ongetrect(HWND h, UINT, WPARAM wp, LPARAM lp) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   StatusRec *r = sbrec(h);
   return r && lp && partrect(h, *r, (int)wp, (RECT *)lp);
 }
@@ -284,14 +284,14 @@ LRESULT ongetborders(HWND, UINT, WPARAM, LPARAM lp) {
 }
 
 LRESULT onsetminheight(HWND h, UINT, WPARAM wp, LPARAM) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   if (StatusRec *r = sbrec(h)) r->minheight = std::clamp((int)wp, 0, 4096);
   return 0;
 }
 
 LRESULT onsimple(HWND h, UINT, WPARAM wp, LPARAM) {
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     StatusRec *r = sbrec(h);
     if (!r) return 0;
     r->simplemode = wp != 0;
@@ -301,7 +301,7 @@ LRESULT onsimple(HWND h, UINT, WPARAM wp, LPARAM) {
 }
 
 LRESULT onissimple(HWND h, UINT, WPARAM, LPARAM) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   StatusRec *r = sbrec(h);
   return r && r->simplemode;
 }

@@ -326,16 +326,16 @@ void paintexposedrows() {
     }
 }
 void gdiwindowgone(HWND h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   dropwindowsurface(h);
 }
 int paintcount(HWND h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   auto it = winsurfaces.find(h);
   return it == winsurfaces.end() ? 0 : it->second->paints;
 }
 size_t surfacecount() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   return winsurfaces.size();
 }
 void countpaint(HWND h) {
@@ -380,7 +380,7 @@ void composeinto(HWND h, Surface &out, int x, int y, RECT clip) {
 }
 
 bool composewindow(HWND h, Surface &out) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   WndRec *w = wndl(h);
   if (!w || !windowsurface(h)) return false;
   int cx = std::max<LONG>(0, w->rect.right - w->rect.left), cy = std::max<LONG>(0, w->rect.bottom - w->rect.top);
@@ -412,7 +412,7 @@ static COLORREF pixelat(HWND h, int x, int y) {   // x, y in h's window pixels
   return y < s->h ? tocolorref(s->px[(size_t)y * s->w + x]) : GetSysColor(COLOR_3DFACE);
 }
 COLORREF composedpixel(HWND h, int x, int y) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   POINT co;
   RECT crc;
   if (!windowsurface(h, &co, &crc)) return CLR_INVALID;

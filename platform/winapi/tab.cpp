@@ -75,7 +75,7 @@ void syncrects(HWND h) {
   HWND tip;
   std::vector<std::pair<UINT_PTR, RECT>> tools;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     TabRec *r = tabrec(h);
     if (!r) return;
     place(h, *r);
@@ -107,14 +107,14 @@ int hittest(const TabRec &r, POINT p, UINT *flags) {
 // The user picks tab i: the parent may refuse, then hears of the change.
 void choose(HWND h, int i) {
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     TabRec *r = tabrec(h);
     if (!r || i < 0 || i >= (int)r->items.size() || i == r->cursel) return;
   }
   NMHDR n{};
   if (notifycontrol(h, nullptr, (int)TCN_SELCHANGING, &n)) return;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     TabRec *r = tabrec(h);
     if (!r || i >= (int)r->items.size()) return;
     r->cursel = i;
@@ -135,7 +135,7 @@ void paint(HWND h) {
   HFONT f;
   SIZE pad;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     TabRec *r = tabrec(h);
     if (!r) {
       EndPaint(h, &ps);
@@ -234,7 +234,7 @@ LRESULT onsize(HWND h, UINT, WPARAM, LPARAM) {
 
 LRESULT onsetfont(HWND h, UINT, WPARAM wp, LPARAM) {
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     TabRec *r = tabrec(h);
     if (!r) return 0;
     r->font = (HFONT)wp;
@@ -244,7 +244,7 @@ LRESULT onsetfont(HWND h, UINT, WPARAM wp, LPARAM) {
 }
 
 LRESULT ongetfont(HWND h, UINT, WPARAM, LPARAM) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   TabRec *r = tabrec(h);
   return (LRESULT)controlfont(r ? r->font : nullptr);
 }
@@ -269,7 +269,7 @@ LRESULT onmouse(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   int hit;
   POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     TabRec *r = tabrec(h);
     if (!r) return 0;
     tip = r->tip;
@@ -295,7 +295,7 @@ LRESULT onkeydown(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   notifycontrol(h, nullptr, (int)TCN_KEYDOWN, &k.hdr);
   int to;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     TabRec *r = tabrec(h);
     if (!r) return 0;
     to = r->cursel + (wp == VK_LEFT ? -1 : 1);
@@ -309,7 +309,7 @@ LRESULT oninsertitem(HWND h, UINT, WPARAM wp, LPARAM lp) {
   int i = (int)wp;
   if (!it || i < 0) return -1;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     TabRec *r = tabrec(h);
     if (!r) return -1;
     i = std::min(i, (int)r->items.size());
@@ -326,7 +326,7 @@ LRESULT oninsertitem(HWND h, UINT, WPARAM wp, LPARAM lp) {
 // TCM_DELETEITEM, TCM_DELETEALLITEMS.
 LRESULT ondeleteitem(HWND h, UINT msg, WPARAM wp, LPARAM) {
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     TabRec *r = tabrec(h);
     int i = (int)wp;
     if (!r) return FALSE;
@@ -348,7 +348,7 @@ LRESULT ondeleteitem(HWND h, UINT msg, WPARAM wp, LPARAM) {
 LRESULT onitem(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   TCITEM *it = (TCITEM *)lp;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     TabRec *r = tabrec(h);
     int i = (int)wp;
     if (!r || !it || i < 0 || i >= (int)r->items.size()) return FALSE;
@@ -363,14 +363,14 @@ LRESULT onitem(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT ongetitemcount(HWND h, UINT, WPARAM, LPARAM) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   TabRec *r = tabrec(h);
   return r ? (LRESULT)r->items.size() : 0;
 }
 
 // TCM_GETCURSEL, TCM_GETCURFOCUS.
 LRESULT ongetcursel(HWND h, UINT, WPARAM, LPARAM) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   TabRec *r = tabrec(h);
   return r ? r->cursel : -1;
 }
@@ -378,7 +378,7 @@ LRESULT ongetcursel(HWND h, UINT, WPARAM, LPARAM) {
 LRESULT onsetcursel(HWND h, UINT, WPARAM wp, LPARAM) {
   int old;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     TabRec *r = tabrec(h);
     int i = (int)wp;
     if (!r || i < 0 || i >= (int)r->items.size()) return -1;
@@ -394,7 +394,7 @@ LRESULT onsetcursel(HWND h, UINT, WPARAM wp, LPARAM) {
 LRESULT onsetlook(HWND h, UINT msg, WPARAM, LPARAM lp) {
   LRESULT old = 0;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     TabRec *r = tabrec(h);
     if (!r) return 0;
     if (msg == TCM_SETITEMSIZE) {
@@ -413,7 +413,7 @@ LRESULT onsetlook(HWND h, UINT msg, WPARAM, LPARAM lp) {
 
 // TCM_GETIMAGELIST, TCM_GETTOOLTIPS, TCM_GETROWCOUNT.
 LRESULT ongetpart(HWND h, UINT msg, WPARAM, LPARAM) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   TabRec *r = tabrec(h);
   if (!r) return 0;
   return msg == TCM_GETIMAGELIST ? (LRESULT)r->il : msg == TCM_GETTOOLTIPS ? (LRESULT)r->tip : 1;
@@ -424,7 +424,7 @@ LRESULT onadjustrect(HWND h, UINT, WPARAM wp, LPARAM lp) {
   if (!rc) return 0;
   int top;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     TabRec *r = tabrec(h);
     if (!r) return 0;
     top = TOP + r->rowh;
@@ -444,7 +444,7 @@ LRESULT onadjustrect(HWND h, UINT, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT ongetitemrect(HWND h, UINT, WPARAM wp, LPARAM lp) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   TabRec *r = tabrec(h);
   int i = (int)wp;
   if (!r || !lp || i < 0 || i >= (int)r->items.size()) return FALSE;
@@ -454,7 +454,7 @@ LRESULT ongetitemrect(HWND h, UINT, WPARAM wp, LPARAM lp) {
 
 LRESULT onhittest(HWND h, UINT, WPARAM, LPARAM lp) {
   TCHITTESTINFO *hi = (TCHITTESTINFO *)lp;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   TabRec *r = tabrec(h);
   if (!r || !hi) return -1;
   return hittest(*r, hi->pt, &hi->flags);

@@ -166,7 +166,7 @@ thread_local std::vector<int> advbuf;
 
 BOOL textout(HDC dc, int x, int y, UINT opts, const RECT *rc, LPCSTR text, int n, const INT *dx) {
   if (n < 0 || (!text && n > 0)) return FALSE;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   Target t;
   FontRec *f = dcfont(dc);
   if (!f) return FALSE;
@@ -245,7 +245,7 @@ BOOL ExtTextOut(HDC dc, int x, int y, UINT opts, const RECT *rc, LPCSTR text, UI
 }
 
 BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int n, SIZE *size) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   FontRec *f = dcfont(dc);
   if (!f || !size || n < 0 || (!text && n)) return FALSE;
   long long w = 0;
@@ -301,7 +301,7 @@ static long long tabbed(HDC dc, int x, int y, const char *text, int n, int ntabs
 }
 LONG TabbedTextOut(HDC dc, int x, int y, LPCSTR text, int n, int ntabs, const INT *tabs, int origin) {
   if (n < 0 || (!text && n)) return 0;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   long long w = tabbed(dc, x, y, text, n, ntabs, tabs, origin, true);
   FontRec *f = dcfont(dc);
   if (w < 0 || !f) return 0;
@@ -309,7 +309,7 @@ LONG TabbedTextOut(HDC dc, int x, int y, LPCSTR text, int n, int ntabs, const IN
 }
 DWORD GetTabbedTextExtent(HDC dc, LPCSTR text, int n, int ntabs, const INT *tabs) {
   if (n < 0 || (!text && n)) return 0;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   long long w = tabbed(dc, 0, 0, text, n, ntabs, tabs, 0, false);
   FontRec *f = dcfont(dc);
   if (w < 0 || !f) return 0;
@@ -334,7 +334,7 @@ int linewidth(const FontRec &f, const std::string &s, UINT fmt, int tabw) {
 
 int DrawText(HDC dc, LPCSTR text, int n, LPRECT rc, UINT fmt) {
   if (!rc || !text) return 0;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   FontRec *f = dcfont(dc);
   if (!f) return 0;
   std::string src = n < 0 ? std::string(text) : std::string(text, (size_t)n);

@@ -77,7 +77,7 @@ void textscroll(Surface &s, RECT area, int dx, int dy, const std::vector<RECT> &
 
 std::vector<TextRun> textruns(HWND h) {
   std::vector<TextRun> out;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   POINT co;
   RECT crc;
   Surface *s = windowsurface(h, &co, &crc);

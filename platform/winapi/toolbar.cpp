@@ -71,7 +71,7 @@ int barheight(const ToolbarRec &r) { return r.rows * r.button.cy + TOPGAP + BOTT
 void layout(HWND h) {
   int height;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ToolbarRec *r = tbrec(h);
     if (!r) return;
     place(h, *r);
@@ -85,7 +85,7 @@ void synctools(HWND h) {
   HWND tip;
   std::vector<std::pair<UINT_PTR, RECT>> tools;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ToolbarRec *r = tbrec(h);
     if (!r || !r->tip) return;
     tip = r->tip;
@@ -99,7 +99,7 @@ void synctools(HWND h) {
 void rebuild(HWND h) {
   int rows = 0;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ToolbarRec *r = tbrec(h);
     if (!r) return;
     rows = r->rows;
@@ -114,7 +114,7 @@ void rebuild(HWND h) {
 void invalidatebutton(HWND h, int i) {
   RECT rc;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ToolbarRec *r = tbrec(h);
     if (!r || i < 0 || i >= (int)r->buttons.size()) return;
     rc = r->buttons[i].rc;
@@ -273,7 +273,7 @@ int addbitmap(HWND h, const TBADDBITMAP *ab) {
   if (!ab) return -1;
   HIMAGELIST il;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ToolbarRec *r = tbrec(h);
     if (!r) return -1;
     if (!r->own) r->own = ImageList_Create(r->bitmap.cx, r->bitmap.cy, ILC_COLOR32 | ILC_MASK, 16, 16);
@@ -317,7 +317,7 @@ LRESULT setbits(HWND h, int id, BYTE bits, bool on) {
   std::vector<int> changed;
   bool moved = false;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ToolbarRec *r = tbrec(h);
     int i = r ? indexof(*r, id) : -1;
     if (i < 0) return FALSE;
@@ -350,7 +350,7 @@ bool usable(const TbButton &b) {
 void press(HWND h, POINT p) {
   int i;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ToolbarRec *r = tbrec(h);
     if (!r) return;
     i = hittest(*r, p);
@@ -366,7 +366,7 @@ void press(HWND h, POINT p) {
 void drag(HWND h, POINT p) {
   int i;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ToolbarRec *r = tbrec(h);
     if (!r || r->pressed < 0) return;
     i = r->pressed;
@@ -385,7 +385,7 @@ void release(HWND h, POINT p, bool cancel) {
   HWND owner = nullptr;
   std::vector<int> changed;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ToolbarRec *r = tbrec(h);
     if (!r || r->pressed < 0) return;
     i = r->pressed;
@@ -432,7 +432,7 @@ void paint(HWND h) {
   HIMAGELIST il = nullptr;
   SIZE bm{16, 15};
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ToolbarRec *r = tbrec(h);
     if (r) {
       for (const TbButton &b : r->buttons) {
@@ -480,7 +480,7 @@ void paint(HWND h) {
 }
 
 LRESULT buttonquery(HWND h, int id, BYTE bits) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   ToolbarRec *r = tbrec(h);
   int i = r ? indexof(*r, id) : -1;
   return i >= 0 && (r->buttons[i].state & bits) ? TRUE : FALSE;
@@ -501,7 +501,7 @@ LRESULT ondestroy(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 
 LRESULT onncdestroy(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     if (ToolbarRec *r = tbrec(h)) ImageList_Destroy(r->own);
   }
   return closecontrol(toolbars, h, msg, wp, lp);
@@ -521,7 +521,7 @@ LRESULT onpaint(HWND h, UINT, WPARAM, LPARAM) {
 
 // WM_SETFONT, WM_GETFONT.
 LRESULT onfont(HWND h, UINT msg, WPARAM wp, LPARAM) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   ToolbarRec *r = tbrec(h);
   if (!r) return 0;
   if (msg == WM_SETFONT) r->font = (HFONT)wp;
@@ -532,7 +532,7 @@ LRESULT onfont(HWND h, UINT msg, WPARAM wp, LPARAM) {
 LRESULT onnotify(HWND h, UINT, WPARAM wp, LPARAM lp) {
   HWND owner;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ToolbarRec *r = tbrec(h);
     owner = r ? r->owner : nullptr;
   }
@@ -543,7 +543,7 @@ LRESULT onnotify(HWND h, UINT, WPARAM wp, LPARAM lp) {
 LRESULT onmouse(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   HWND tip;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ToolbarRec *r = tbrec(h);
     tip = r ? r->tip : nullptr;
   }
@@ -561,7 +561,7 @@ LRESULT oncancelmode(HWND h, UINT, WPARAM, LPARAM) {
 }
 
 LRESULT onbuttonstructsize(HWND h, UINT, WPARAM wp, LPARAM) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   if (ToolbarRec *r = tbrec(h)) r->structsize = (UINT)wp;
   return 0;
 }
@@ -572,7 +572,7 @@ LRESULT onaddbitmap(HWND h, UINT, WPARAM, LPARAM lp) { return addbitmap(h, (cons
 LRESULT onaddbuttons(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (!lp) return FALSE;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ToolbarRec *r = tbrec(h);
     if (!r) return FALSE;
     int n = msg == TB_ADDBUTTONS ? (int)wp : 1;
@@ -589,7 +589,7 @@ LRESULT onaddbuttons(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 
 LRESULT ondeletebutton(HWND h, UINT, WPARAM wp, LPARAM) {
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ToolbarRec *r = tbrec(h);
     int i = (int)wp;
     if (!r || i < 0 || i >= (int)r->buttons.size()) return FALSE;
@@ -602,13 +602,13 @@ LRESULT ondeletebutton(HWND h, UINT, WPARAM wp, LPARAM) {
 }
 
 LRESULT onbuttoncount(HWND h, UINT, WPARAM, LPARAM) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   ToolbarRec *r = tbrec(h);
   return r ? (LRESULT)r->buttons.size() : 0;
 }
 
 LRESULT ongetbutton(HWND h, UINT, WPARAM wp, LPARAM lp) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   ToolbarRec *r = tbrec(h);
   int i = (int)wp;
   TBBUTTON *out = (TBBUTTON *)lp;
@@ -625,14 +625,14 @@ LRESULT ongetbutton(HWND h, UINT, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT oncommandtoindex(HWND h, UINT, WPARAM wp, LPARAM) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   ToolbarRec *r = tbrec(h);
   return r ? indexof(*r, (int)wp) : -1;
 }
 
 // TB_GETITEMRECT (by index), TB_GETRECT (by command id).
 LRESULT ongetrect(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   ToolbarRec *r = tbrec(h);
   int i = !r ? -1 : msg == TB_GETRECT ? indexof(*r, (int)wp) : (int)wp;
   if (!r || !lp || i < 0 || i >= (int)r->buttons.size()) return FALSE;
@@ -644,7 +644,7 @@ LRESULT onsetstate(HWND h, UINT, WPARAM wp, LPARAM lp) {
   int i;
   BYTE old;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ToolbarRec *r = tbrec(h);
     i = r ? indexof(*r, (int)wp) : -1;
     if (i < 0) return FALSE;
@@ -658,7 +658,7 @@ LRESULT onsetstate(HWND h, UINT, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT ongetstate(HWND h, UINT, WPARAM wp, LPARAM) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   ToolbarRec *r = tbrec(h);
   int i = r ? indexof(*r, (int)wp) : -1;
   return i < 0 ? -1 : r->buttons[i].state;
@@ -697,7 +697,7 @@ LRESULT onsetsize(HWND h, UINT msg, WPARAM, LPARAM lp) {
   int cx = LOWORD(lp), cy = HIWORD(lp);
   if (cx <= 0 || cy <= 0) return FALSE;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ToolbarRec *r = tbrec(h);
     if (!r) return FALSE;
     if (msg == TB_SETBUTTONSIZE) r->button = SIZE{cx, cy};
@@ -721,7 +721,7 @@ LRESULT onsetsize(HWND h, UINT msg, WPARAM, LPARAM lp) {
 // TB_GETTOOLTIPS, TB_SETTOOLTIPS, TB_SETPARENT, TB_SETIMAGELIST,
 // TB_GETIMAGELIST: the windows and pictures the toolbar works with.
 LRESULT onparts(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   ToolbarRec *r = tbrec(h);
   if (!r) return 0;
   LRESULT old = 0;

@@ -115,7 +115,7 @@ std::string asktext(HWND tip, const Tool &t) {
 
 void hide(HWND h) {
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     TipRec *r = tiprec(h);
     if (!r || !r->showing) return;
     r->showing = false;
@@ -128,12 +128,12 @@ void leave(HWND h) {
   hide(h);
   KillTimer(h, SHOWTIMER);
   KillTimer(h, WATCHTIMER);
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   if (TipRec *r = tiprec(h)) r->current = -1;
 }
 
 HFONT tipfont(HWND h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   TipRec *r = tiprec(h);
   return controlfont(r ? r->font : nullptr);
 }
@@ -142,7 +142,7 @@ HFONT tipfont(HWND h) {
 void show(HWND h) {
   Tool t;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     TipRec *r = tiprec(h);
     if (!r || r->current < 0 || r->current >= (int)r->tools.size()) return;
     t = r->tools[r->current];
@@ -167,7 +167,7 @@ void show(HWND h) {
   int y = p.y + 20;   // below the pointer's picture
   if (y + ht > sh) y = std::max(0, (int)p.y - ht - 2);
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     TipRec *r = tiprec(h);
     if (!r) return;
     r->text = text;
@@ -185,7 +185,7 @@ void mousemoved(HWND h, HWND from, POINT pt) {
   bool showing;
   UINT initial;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     TipRec *r = tiprec(h);
     if (!r || !r->active) return;
     for (int i = 0; i < (int)r->tools.size() && k < 0; i++) {
@@ -216,7 +216,7 @@ void watch(HWND h) {
   Tool t;
   bool expired = false;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     TipRec *r = tiprec(h);
     if (!r || r->current < 0 || r->current >= (int)r->tools.size()) {
       KillTimer(h, WATCHTIMER);
@@ -243,7 +243,7 @@ void paint(HWND h) {
   GetClientRect(h, &c);
   std::string text;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     if (TipRec *r = tiprec(h)) text = r->text;
   }
   HBRUSH bk = GetSysColorBrush(COLOR_INFOBK);
@@ -266,14 +266,14 @@ bool ismouse(UINT msg) { return msg >= WM_MOUSEFIRST && msg <= WM_MBUTTONDBLCLK;
 }  // namespace
 
 void resettooltips() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   tips.clear();
 }
 
 void tipsettools(HWND tip, HWND owner, const std::vector<std::pair<UINT_PTR, RECT>> &tools) {
   bool lost = false;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     TipRec *r = tiprec(tip);
     if (!r) return;
     UINT_PTR curid = 0;
@@ -302,13 +302,13 @@ void tipsettools(HWND tip, HWND owner, const std::vector<std::pair<UINT_PTR, REC
 LRESULT CALLBACK tooltipproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
   case WM_CREATE: {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     TipRec &r = tips[h] = TipRec{};
     setdelays(r, GetDoubleClickTime());
     return 0;
   }
   case WM_NCDESTROY: {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     tips.erase(h);
     break;
   }
@@ -322,7 +322,7 @@ LRESULT CALLBACK tooltipproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     else if (wp == WATCHTIMER) watch(h);
     return 0;
   case WM_SETFONT: {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     if (TipRec *r = tiprec(h)) r->font = (HFONT)wp;
     return 0;
   }
@@ -344,7 +344,7 @@ LRESULT CALLBACK tooltipproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   }
   case TTM_ACTIVATE: {
     {
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       if (TipRec *r = tiprec(h)) r->active = wp != 0;
     }
     if (!wp) leave(h);
@@ -354,7 +354,7 @@ LRESULT CALLBACK tooltipproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     hide(h);
     return 0;
   case TTM_SETDELAYTIME: {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     TipRec *r = tiprec(h);
     if (!r) return 0;
     int ms = (short)LOWORD(lp);
@@ -368,7 +368,7 @@ LRESULT CALLBACK tooltipproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return 0;
   }
   case TTM_GETDELAYTIME: {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     TipRec *r = tiprec(h);
     if (!r) return 0;
     return wp == TTDT_AUTOPOP ? r->autopop : wp == TTDT_RESHOW ? r->reshow : r->initial;
@@ -376,7 +376,7 @@ LRESULT CALLBACK tooltipproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   case TTM_ADDTOOL: {
     const TOOLINFO *ti = (const TOOLINFO *)lp;
     if (!ti || !ti->hwnd) return FALSE;
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     TipRec *r = tiprec(h);
     if (!r) return FALSE;
     Tool t = toolof(ti);
@@ -389,7 +389,7 @@ LRESULT CALLBACK tooltipproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     const TOOLINFO *ti = (const TOOLINFO *)lp;
     bool lost = false;
     {
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       TipRec *r = tiprec(h);
       int k = r && ti ? findtool(*r, ti->hwnd, ti->uId) : -1;
       if (k < 0) return 0;
@@ -406,7 +406,7 @@ LRESULT CALLBACK tooltipproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     const TOOLINFO *ti = (const TOOLINFO *)lp;
     bool reshow = false;
     {
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       TipRec *r = tiprec(h);
       int k = r && ti ? findtool(*r, ti->hwnd, ti->uId) : -1;
       if (k < 0) return 0;
@@ -424,7 +424,7 @@ LRESULT CALLBACK tooltipproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   case TTM_GETTOOLINFO:
   case TTM_GETTEXT: {
     TOOLINFO *ti = (TOOLINFO *)lp;
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     TipRec *r = tiprec(h);
     int k = r && ti ? findtool(*r, ti->hwnd, ti->uId) : -1;
     if (k < 0) return FALSE;
@@ -447,7 +447,7 @@ LRESULT CALLBACK tooltipproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return TRUE;
   }
   case TTM_GETTOOLCOUNT: {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     TipRec *r = tiprec(h);
     return r ? (LRESULT)r->tools.size() : 0;
   }

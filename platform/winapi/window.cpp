@@ -10,7 +10,7 @@
 
 namespace wa {
 
-std::recursive_mutex mx;
+LayerMutex mx;
 std::condition_variable_any cv;
 std::vector<HWND> toplevel;
 HWND focuswnd, activewnd, capturewnd;
@@ -68,11 +68,11 @@ WndRec *wndl(HWND h) {
   return it == windows.end() ? nullptr : it->second.get();
 }
 WndRec *wnd(HWND h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   return wndl(h);
 }
 std::vector<HWND> children(HWND h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   if (!h) return toplevel;
   WndRec *w = wndl(h);
   return w ? w->kids : std::vector<HWND>();
@@ -81,7 +81,7 @@ void creationsort(std::vector<HWND> &v) {
   std::vector<std::pair<uint64_t, HWND>> made;
   made.reserve(v.size());
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     for (HWND h : v) {
       WndRec *w = wndl(h);
       made.emplace_back(w ? w->serial : 0, h);
@@ -117,7 +117,7 @@ static ATOM registerclass(const WNDCLASSEX &wc, bool system) {
     lasterror = ERROR_NOT_ENOUGH_MEMORY;
     return 0;
   }
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   HINSTANCE inst = instof(wc.hInstance);
   for (auto &c : classes)
     if (ieq(c->name.c_str(), wc.lpszClassName) && (c->inst == inst || (c->style & CS_GLOBALCLASS))) {
@@ -187,7 +187,7 @@ ATOM RegisterClass(const WNDCLASS *wc) {
 }
 
 BOOL UnregisterClass(LPCSTR name, HINSTANCE inst) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   for (auto it = classes.begin(); it != classes.end(); ++it) {
     ClassRec *c = it->get();
     bool match = IS_INTRESOURCE(name) ? c->atom == (ATOM)(uintptr_t)name : ieq(c->name.c_str(), name);
@@ -222,7 +222,7 @@ static void fillclass(const ClassRec *c, WNDCLASSEX *wc) {
 
 BOOL GetClassInfoEx(HINSTANCE inst, LPCSTR name, LPWNDCLASSEX wc) {
   registersystemclasses();
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   ClassRec *c = findclass(name, inst);
   if (!c || !wc) {
     lasterror = ERROR_CLASS_DOES_NOT_EXIST;
@@ -248,7 +248,7 @@ BOOL GetClassInfo(HINSTANCE inst, LPCSTR name, LPWNDCLASS wc) {
 }
 
 int GetClassName(HWND h, LPSTR buf, int size) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   WndRec *w = wndl(h);
   if (!w || !buf || size <= 0) return 0;
   int n = std::min((int)w->cls->name.size(), size - 1);
@@ -258,7 +258,7 @@ int GetClassName(HWND h, LPSTR buf, int size) {
 }
 
 ULONG_PTR GetClassLongPtr(HWND h, int index) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   WndRec *w = wndl(h);
   if (!w) return 0;
   ClassRec *c = w->cls;
@@ -283,7 +283,7 @@ ULONG_PTR GetClassLongPtr(HWND h, int index) {
   return 0;
 }
 ULONG_PTR SetClassLongPtr(HWND h, int index, LONG_PTR value) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   WndRec *w = wndl(h);
   if (!w) return 0;
   ClassRec *c = w->cls;
@@ -338,7 +338,7 @@ RECT clientrect_of(const WndRec *w) {
 
 // Screen position of the window's top-left corner.
 static POINT windoworigin(HWND h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   return windoworigin_l(wndl(h));
 }
 POINT windoworigin_l(const WndRec *start) {
@@ -359,7 +359,7 @@ POINT windoworigin_l(const WndRec *start) {
 
 POINT clientorigin(HWND h) {
   POINT p = windoworigin(h);
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   WndRec *w = wndl(h);
   if (w) {
     RECT in = insetsof(w);
@@ -373,7 +373,7 @@ LRESULT notifyparent(HWND ctl, UINT code) {
   HWND parent;
   LONG_PTR id;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(ctl);
     if (!w) return 0;
     parent = (w->style & WS_CHILD) ? w->parent : w->owner;
@@ -391,7 +391,7 @@ void setrect(HWND h, RECT r, bool statechanged, bool framechanged) {
   RECT old, oldclient, oldin;
   UINT clsstyle;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(h);
     if (!w) return;
     old = w->rect;
@@ -419,7 +419,7 @@ void setrect(HWND h, RECT r, bool statechanged, bool framechanged) {
   if (old.right - old.left == wp.cx && old.bottom - old.top == wp.cy) wp.flags |= SWP_NOSIZE;
   RECT nowclient, nowin;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(h);
     if (!w) return;
     screendirtywindow(h);
@@ -490,7 +490,7 @@ static void defaultminmax(WndRec *w, MINMAXINFO &mi) {
 MINMAXINFO wa::minmaxinfo(HWND h) {
   MINMAXINFO mi{};
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     defaultminmax(wndl(h), mi);
   }
   SendMessage(h, WM_GETMINMAXINFO, 0, (LPARAM)&mi);
@@ -520,7 +520,7 @@ HWND CreateWindowEx(DWORD exstyle, LPCSTR clsname, LPCSTR title, DWORD style, in
   }
   HWND h;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ClassRec *c = findclass(clsname, inst);
     if (!c) {
       lasterror = ERROR_CANNOT_FIND_WND_CLASS;
@@ -587,7 +587,7 @@ HWND CreateWindowEx(DWORD exstyle, LPCSTR clsname, LPCSTR title, DWORD style, in
     LPCSTR mn = c->menutext.empty() ? c->menuname : c->menutext.c_str();
     if (mn) {
       HMENU m = LoadMenu(c->inst, mn);
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       wndl(h)->menu = m;
     }
   }
@@ -596,11 +596,11 @@ HWND CreateWindowEx(DWORD exstyle, LPCSTR clsname, LPCSTR title, DWORD style, in
     MINMAXINFO mi = minmaxinfo(h);
     cx = std::max<int>(mi.ptMinTrackSize.x, std::min<int>(cx, mi.ptMaxTrackSize.x));
     cy = std::max<int>(mi.ptMinTrackSize.y, std::min<int>(cy, mi.ptMaxTrackSize.y));
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     if (WndRec *w = wndl(h)) w->rect = w->normal = RECT{x, y, x + cx, y + cy};
   }
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     if (WndRec *w = wndl(h)) noteframe(w);
   }
   MDICREATESTRUCT mcs{};
@@ -645,7 +645,7 @@ HWND CreateWindowEx(DWORD exstyle, LPCSTR clsname, LPCSTR title, DWORD style, in
   {
     RECT r;
     {
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       r = wndl(h)->rect;
     }
     SendMessage(h, WM_MOVE, 0, MAKELPARAM(r.left, r.top));
@@ -673,7 +673,7 @@ static void destroytree(HWND h) {
   // Owned popups go first, as on the platform.
   std::vector<HWND> owned;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     for (HWND t : toplevel) {
       WndRec *o = wndl(t);
       if (o && o->owner == h && !o->destroying) owned.push_back(t);
@@ -682,7 +682,7 @@ static void destroytree(HWND h) {
   for (HWND o : owned) DestroyWindow(o);
   HWND parent;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(h);
     if (!w || w->destroying) return;
     w->destroying = true;
@@ -692,7 +692,7 @@ static void destroytree(HWND h) {
   }
   if (parent && ismdiclient(parent)) mdichildgone(parent, h);
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     for (HWND *p : {&focuswnd, &activewnd, &capturewnd}) {
       for (WndRec *f = wndl(*p); f; f = (f->style & WS_CHILD) ? wndl(f->parent) : nullptr)
         if (f->h == h) {
@@ -707,7 +707,7 @@ static void destroytree(HWND h) {
   killtimers(h);
   HMENU m = nullptr, sys = nullptr;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(h);
     if (!w) return;
     if (!(w->style & WS_CHILD)) m = w->menu;
@@ -733,7 +733,7 @@ BOOL DestroyWindow(HWND h) {
   HWND owner = nullptr;
   bool wasactive;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(h);
     if (!w) {
       lasterror = ERROR_INVALID_WINDOW_HANDLE;
@@ -743,7 +743,7 @@ BOOL DestroyWindow(HWND h) {
   }
   scriptdestroying(h);
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(h);
     if (!w || w->destroying) return TRUE;
     owner = w->owner;
@@ -755,7 +755,7 @@ BOOL DestroyWindow(HWND h) {
     // Activation passes to the owner, else to the next top-level window.
     HWND next = owner;
     if (!IsWindow(next)) {
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       next = nullptr;
       for (HWND t : toplevel) {
         WndRec *tw = wndl(t);
@@ -773,7 +773,7 @@ BOOL DestroyWindow(HWND h) {
 BOOL IsWindow(HWND h) { return h && wnd(h) != nullptr; }
 
 BOOL IsChild(HWND parent, HWND h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   WndRec *w = wndl(h);
   while (w && (w->style & WS_CHILD)) {
     if (w->parent == parent) return TRUE;
@@ -783,14 +783,14 @@ BOOL IsChild(HWND parent, HWND h) {
 }
 
 HWND GetParent(HWND h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   WndRec *w = wndl(h);
   if (!w) return nullptr;
   return (w->style & WS_CHILD) ? w->parent : w->owner;
 }
 
 HWND SetParent(HWND h, HWND parent) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   WndRec *w = wndl(h);
   WndRec *p = wndl(parent);
   if (!w || (parent && !p)) return nullptr;
@@ -815,7 +815,7 @@ HWND SetParent(HWND h, HWND parent) {
 }
 
 HWND GetAncestor(HWND h, UINT flags) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   WndRec *w = wndl(h);
   if (!w) return nullptr;
   if (flags == GA_PARENT) return (w->style & WS_CHILD) ? w->parent : desktop;
@@ -826,7 +826,7 @@ HWND GetAncestor(HWND h, UINT flags) {
 }
 
 HWND GetWindow(HWND h, UINT cmd) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   WndRec *w = wndl(h);
   if (!w) return nullptr;
   if (cmd == GW_CHILD) return w->kids.empty() ? nullptr : w->kids.front();
@@ -844,7 +844,7 @@ HWND GetWindow(HWND h, UINT cmd) {
 }
 HWND GetTopWindow(HWND h) {
   if (!h) {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     return toplevel.empty() ? nullptr : toplevel.front();
   }
   return GetWindow(h, GW_CHILD);
@@ -886,7 +886,7 @@ HWND FindWindowEx(HWND parent, HWND after, LPCSTR cls, LPCSTR title) {
       go = k == after;
       continue;
     }
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(k);
     if (!w) continue;
     if (cls && (IS_INTRESOURCE(cls) ? w->cls->atom != (ATOM)(uintptr_t)cls : !ieq(w->cls->name.c_str(), cls)))
@@ -906,7 +906,7 @@ DWORD GetWindowThreadProcessId(HWND h, LPDWORD pid) {
 
 // ---------------------------------------------------------------- words
 LONG_PTR GetWindowLongPtr(HWND h, int index) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   WndRec *w = wndl(h);
   if (!w) {
     lasterror = ERROR_INVALID_WINDOW_HANDLE;
@@ -935,7 +935,7 @@ LONG_PTR SetWindowLongPtr(HWND h, int index, LONG_PTR value) {
     // Style changes are told to the window (a list view switches its view on one).
     STYLESTRUCT ss{};
     {
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       WndRec *w = wndl(h);
       if (!w) {
         lasterror = ERROR_INVALID_WINDOW_HANDLE;
@@ -946,7 +946,7 @@ LONG_PTR SetWindowLongPtr(HWND h, int index, LONG_PTR value) {
     }
     SendMessage(h, WM_STYLECHANGING, (WPARAM)index, (LPARAM)&ss);
     {
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       WndRec *w = wndl(h);
       if (!w) return 0;
       (index == GWL_STYLE ? w->style : w->exstyle) = ss.styleNew;
@@ -955,7 +955,7 @@ LONG_PTR SetWindowLongPtr(HWND h, int index, LONG_PTR value) {
     SendMessage(h, WM_STYLECHANGED, (WPARAM)index, (LPARAM)&ss);
     return (LONG_PTR)(LONG)ss.styleOld;
   }
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   WndRec *w = wndl(h);
   if (!w) {
     lasterror = ERROR_INVALID_WINDOW_HANDLE;
@@ -994,7 +994,7 @@ LONG_PTR SetWindowLongPtr(HWND h, int index, LONG_PTR value) {
 
 LONG GetWindowLong(HWND h, int index) {
   if (index >= 0) {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(h);
     if (!w || index + 4 > (int)w->extra.size()) return 0;
     LONG v;
@@ -1005,7 +1005,7 @@ LONG GetWindowLong(HWND h, int index) {
 }
 LONG SetWindowLong(HWND h, int index, LONG value) {
   if (index >= 0) {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(h);
     if (!w || index + 4 > (int)w->extra.size()) return 0;
     LONG old;
@@ -1016,7 +1016,7 @@ LONG SetWindowLong(HWND h, int index, LONG value) {
   return (LONG)SetWindowLongPtr(h, index, value);
 }
 WORD GetWindowWord(HWND h, int index) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   WndRec *w = wndl(h);
   if (!w || index < 0 || index + 2 > (int)w->extra.size()) return 0;
   WORD v;
@@ -1024,7 +1024,7 @@ WORD GetWindowWord(HWND h, int index) {
   return v;
 }
 WORD SetWindowWord(HWND h, int index, WORD value) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   WndRec *w = wndl(h);
   if (!w || index < 0 || index + 2 > (int)w->extra.size()) return 0;
   WORD old;
@@ -1033,7 +1033,7 @@ WORD SetWindowWord(HWND h, int index, WORD value) {
   return old;
 }
 int GetDlgCtrlID(HWND h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   WndRec *w = wndl(h);
   return (w && (w->style & WS_CHILD)) ? (int)w->id : 0;
 }
@@ -1088,14 +1088,14 @@ static RECT minrect(WndRec *w) {
 }
 
 RECT wa::minimisedrect(HWND h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   WndRec *w = wndl(h);
   return w ? minrect(w) : RECT{};
 }
 
 // [display] where a maximised window goes when the screen changes size
 RECT wa::maximisedrect(HWND h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   WndRec *w = wndl(h);
   return w ? maxrect(w) : RECT{};
 }
@@ -1106,7 +1106,7 @@ BOOL ShowWindow(HWND h, int cmd) {
   bool move = false;
   DWORD newstyle = 0;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(h);
     if (!w) return FALSE;
     was = (w->style & WS_VISIBLE) != 0;
@@ -1146,7 +1146,7 @@ BOOL ShowWindow(HWND h, int cmd) {
   }
   if (show != was) {
     SendMessage(h, WM_SHOWWINDOW, show, 0);
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(h);
     if (!w) return was;
     if (show) w->style |= WS_VISIBLE;
@@ -1167,7 +1167,7 @@ BOOL ShowWindow(HWND h, int cmd) {
     // Hiding the focus window, or its parent, leaves the focus nowhere.
     HWND f = GetFocus();
     if (f && (f == h || IsChild(h, f))) {
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       focuswnd = nullptr;
     }
   }
@@ -1175,7 +1175,7 @@ BOOL ShowWindow(HWND h, int cmd) {
 }
 
 BOOL IsWindowVisible(HWND h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   for (WndRec *w = wndl(h); w; w = (w->style & WS_CHILD) ? wndl(w->parent) : nullptr) {
     if (!(w->style & WS_VISIBLE)) return FALSE;
     if (!(w->style & WS_CHILD)) return TRUE;
@@ -1196,7 +1196,7 @@ BOOL OpenIcon(HWND h) { return IsWindow(h) ? (ShowWindow(h, SW_RESTORE), TRUE) :
 BOOL EnableWindow(HWND h, BOOL enable) {
   bool wasdisabled;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(h);
     if (!w) return FALSE;
     wasdisabled = (w->style & WS_DISABLED) != 0;
@@ -1216,11 +1216,11 @@ BOOL IsWindowEnabled(HWND h) {
 
 // ------------------------------------------------------ focus, activation
 HWND GetFocus() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   return focuswnd;
 }
 HWND GetActiveWindow() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   return activewnd;
 }
 HWND GetForegroundWindow() { return GetActiveWindow(); }
@@ -1228,7 +1228,7 @@ HWND GetForegroundWindow() { return GetActiveWindow(); }
 HWND SetFocus(HWND h) {
   HWND old;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     old = focuswnd;
     if (h && !wndl(h)) return nullptr;
   }
@@ -1241,7 +1241,7 @@ HWND SetFocus(HWND h) {
     old = GetFocus();
   }
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     focuswnd = h;
   }
   if (old && IsWindow(old)) SendMessage(old, WM_KILLFOCUS, (WPARAM)h, 0);
@@ -1252,7 +1252,7 @@ HWND SetFocus(HWND h) {
 HWND SetActiveWindow(HWND h) {
   HWND old;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     old = activewnd;
     WndRec *w = wndl(h);
     if (h && (!w || (w->style & WS_CHILD))) return nullptr;
@@ -1276,7 +1276,7 @@ HWND SetActiveWindow(HWND h) {
 }
 BOOL SetForegroundWindow(HWND h) { return IsWindow(h) ? (SetActiveWindow(h), TRUE) : FALSE; }
 BOOL BringWindowToTop(HWND h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   WndRec *w = wndl(h);
   if (!w) return FALSE;
   std::vector<HWND> &sib = (w->style & WS_CHILD) ? wndl(w->parent)->kids : toplevel;
@@ -1288,7 +1288,7 @@ BOOL BringWindowToTop(HWND h) {
 HWND SetCapture(HWND h) {
   HWND old;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     old = capturewnd;
     capturewnd = h;
   }
@@ -1296,13 +1296,13 @@ HWND SetCapture(HWND h) {
   return old;
 }
 HWND GetCapture() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   return capturewnd;
 }
 BOOL ReleaseCapture() {
   HWND old;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     old = capturewnd;
     capturewnd = nullptr;
   }
@@ -1317,12 +1317,12 @@ BOOL GetWindowRect(HWND h, LPRECT rc) {
   POINT o = {0, 0};
   HWND parent = (w->style & WS_CHILD) ? w->parent : nullptr;
   if (parent) o = clientorigin(parent);
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   *rc = RECT{w->rect.left + o.x, w->rect.top + o.y, w->rect.right + o.x, w->rect.bottom + o.y};
   return TRUE;
 }
 BOOL GetClientRect(HWND h, LPRECT rc) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   WndRec *w = wndl(h);
   if (!w || !rc) return FALSE;
   *rc = clientrect_of(w);
@@ -1337,7 +1337,7 @@ BOOL MoveWindow(HWND h, int x, int y, int cx, int cy, BOOL repaint) {
 BOOL SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) {
   RECT r;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(h);
     if (!w) return FALSE;
     r = w->rect;
@@ -1425,13 +1425,13 @@ HWND ChildWindowFromPoint(HWND parent, POINT pt) {
 }
 HWND WindowFromPoint(POINT pt) {
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     if (script.undermouse && wndl(script.undermouse)) return script.undermouse;
   }
   HWND hit = nullptr;
   std::vector<HWND> front;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     front = zorder();   // as the screen shows them
   }
   for (HWND t : front) {
@@ -1457,32 +1457,32 @@ HWND WindowFromPoint(POINT pt) {
 }
 BOOL GetCursorPos(LPPOINT pt) {
   if (!pt) return FALSE;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   *pt = script.mouse;
   return TRUE;
 }
 BOOL SetCursorPos(int x, int y) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   script.mouse = POINT{x, y};
   return TRUE;
 }
 
 BOOL SetProp(HWND h, LPCSTR name, HANDLE data) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   WndRec *w = wndl(h);
   if (!w || !name) return FALSE;
   w->props[IS_INTRESOURCE(name) ? "#" + std::to_string((uintptr_t)name) : lower(name)] = data;
   return TRUE;
 }
 HANDLE GetProp(HWND h, LPCSTR name) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   WndRec *w = wndl(h);
   if (!w || !name) return nullptr;
   auto it = w->props.find(IS_INTRESOURCE(name) ? "#" + std::to_string((uintptr_t)name) : lower(name));
   return it == w->props.end() ? nullptr : it->second;
 }
 HANDLE RemoveProp(HWND h, LPCSTR name) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   WndRec *w = wndl(h);
   if (!w || !name) return nullptr;
   auto it = w->props.find(IS_INTRESOURCE(name) ? "#" + std::to_string((uintptr_t)name) : lower(name));
@@ -1502,7 +1502,7 @@ static void unionrect(RECT &a, const RECT &b) {
 
 BOOL InvalidateRect(HWND h, const RECT *rc, BOOL erase) {
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     if (!h) return TRUE;   // the whole screen: nothing of ours to mark
     WndRec *w = wndl(h);
     if (!w) return FALSE;
@@ -1526,7 +1526,7 @@ BOOL InvalidateRect(HWND h, const RECT *rc, BOOL erase) {
   return TRUE;
 }
 BOOL ValidateRect(HWND h, const RECT *) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   WndRec *w = wndl(h);
   if (!w) return FALSE;
   w->invalid = false;
@@ -1534,7 +1534,7 @@ BOOL ValidateRect(HWND h, const RECT *) {
   return TRUE;
 }
 BOOL GetUpdateRect(HWND h, LPRECT rc, BOOL) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   WndRec *w = wndl(h);
   if (!w) return FALSE;
   if (rc) *rc = w->invalid ? w->update : RECT{0, 0, 0, 0};
@@ -1546,7 +1546,7 @@ BOOL UpdateWindow(HWND h) {
   bool inv, frame, erase;
   RECT upd;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     bool shown = (w->style & WS_VISIBLE) != 0;
     inv = w->invalid && shown;
     frame = w->ncinvalid && shown;
@@ -1611,7 +1611,7 @@ static BOOL showbars(HWND h, int bar, bool show) {
   }
   bool changed = false;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(h);
     if (!w || bar < SB_HORZ || bar > SB_BOTH) return FALSE;
     DWORD bits = bar == SB_BOTH ? (WS_HSCROLL | WS_VSCROLL) : bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL;
@@ -1627,7 +1627,7 @@ int SetScrollInfo(HWND h, int bar, const SCROLLINFO *si, BOOL redraw) {
   int pos;
   int show = -1;   // a window's own bar to show (1) or hide (0)
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(h);
     ScrollState *s = scrollof(w, bar);
     if (!s || !si) return 0;
@@ -1657,7 +1657,7 @@ int SetScrollInfo(HWND h, int bar, const SCROLLINFO *si, BOOL redraw) {
   return pos;
 }
 BOOL GetScrollInfo(HWND h, int bar, LPSCROLLINFO si) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   ScrollState *s = scrollof(wndl(h), bar);
   if (!s || !si) return FALSE;
   if (si->fMask & SIF_RANGE) {
@@ -1672,7 +1672,7 @@ BOOL GetScrollInfo(HWND h, int bar, LPSCROLLINFO si) {
 int SetScrollPos(HWND h, int bar, int pos, BOOL redraw) {
   int old;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     ScrollState *s = scrollof(wndl(h), bar);
     if (!s) return 0;
     old = s->pos;
@@ -1682,14 +1682,14 @@ int SetScrollPos(HWND h, int bar, int pos, BOOL redraw) {
   return old;
 }
 int GetScrollPos(HWND h, int bar) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   ScrollState *s = scrollof(wndl(h), bar);
   return s ? s->pos : 0;
 }
 BOOL SetScrollRange(HWND h, int bar, int minpos, int maxpos, BOOL redraw) {
   int show = -1;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(h);
     ScrollState *s = scrollof(w, bar);
     if (!s) return FALSE;
@@ -1704,7 +1704,7 @@ BOOL SetScrollRange(HWND h, int bar, int minpos, int maxpos, BOOL redraw) {
   return TRUE;
 }
 BOOL GetScrollRange(HWND h, int bar, LPINT minpos, LPINT maxpos) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   ScrollState *s = scrollof(wndl(h), bar);
   if (!s) return FALSE;
   if (minpos) *minpos = s->min;
@@ -1713,7 +1713,7 @@ BOOL GetScrollRange(HWND h, int bar, LPINT minpos, LPINT maxpos) {
 }
 BOOL ShowScrollBar(HWND h, int bar, BOOL show) { return showbars(h, bar, show); }
 BOOL EnableScrollBar(HWND h, UINT bar, UINT arrows) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   WndRec *w = wndl(h);
   if (!w) return FALSE;
   for (int b = 0; b < 3; b++)
@@ -1728,7 +1728,7 @@ BOOL EnableScrollBar(HWND h, UINT bar, UINT arrows) {
 
 // ------------------------------------------------------ input state etc.
 SHORT GetKeyState(int vk) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   BYTE k = script.keys[vk & 0xFF];
   return (SHORT)(((k & 0x80) ? 0x8000 : 0) | (k & 1));
 }
@@ -1740,7 +1740,7 @@ SHORT GetAsyncKeyState(int vk) {
 
 static HCURSOR current_cursor;
 HCURSOR SetCursor(HCURSOR c) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   HCURSOR old = current_cursor;
   current_cursor = c;
   // The cursors shown in turn: every move of the pointer sets one, and a run
@@ -1750,17 +1750,17 @@ HCURSOR SetCursor(HCURSOR c) {
   return old;
 }
 HCURSOR GetCursor() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   return current_cursor;
 }
 static int cursorcount;   // the cursor shows while this is 0 or more
 int ShowCursor(BOOL show) {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   return show ? ++cursorcount : --cursorcount;
 }
 // [display] the count the native window's cursor follows
 int wa::cursorshowcount() {
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   return cursorcount;
 }
 
@@ -1821,7 +1821,7 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   case WM_SETTEXT: {
     bool caption;
     {
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       WndRec *w = wndl(h);
       if (!w) return FALSE;
       w->title = lp ? (const char *)lp : "";
@@ -1834,7 +1834,7 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return TRUE;
   }
   case WM_GETTEXT: {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(h);
     char *buf = (char *)lp;
     if (!w || !buf || wp == 0) return 0;
@@ -1844,18 +1844,18 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return (LRESULT)n;
   }
   case WM_GETTEXTLENGTH: {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(h);
     return w ? (LRESULT)w->title.size() : 0;
   }
   case WM_SETFONT: {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(h);
     if (w) w->font = (HFONT)wp;
     return 0;
   }
   case WM_GETFONT: {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     WndRec *w = wndl(h);
     return w ? (LRESULT)w->font : 0;
   }
@@ -1878,7 +1878,7 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return 0;
   case WM_NCACTIVATE: {
     {
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       WndRec *w = wndl(h);
       if (!w) return TRUE;
       w->ncactive = wp != 0;
@@ -1941,7 +1941,7 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     if (mi) {
       MINMAXINFO d{};
       {
-        std::lock_guard<std::recursive_mutex> g(mx);
+        std::lock_guard<wa::LayerMutex> g(mx);
         defaultminmax(wndl(h), d);
       }
       auto fill = [](POINT &p, POINT def) {
@@ -1978,7 +1978,7 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     RECT in, cr;
     DWORD style;
     {
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       WndRec *w = wndl(h);
       if (!w) return 0;
       in = insetsof(w);
@@ -2011,7 +2011,7 @@ void destroyallwindows() {
 }
 void resetwindows() {
   destroyallwindows();
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   windows.clear();
   graveyard.clear();
   toplevel.clear();

@@ -23,7 +23,7 @@ bool modalstep(MSG *m, bool (*idle)(void *), void *arg) {
     if (runidle()) continue;
     bool due;
     {
-      std::lock_guard<std::recursive_mutex> g(mx);
+      std::lock_guard<wa::LayerMutex> g(mx);
       due = scriptidle() == 0;
     }
     if (due) {

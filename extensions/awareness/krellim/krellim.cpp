@@ -149,18 +149,14 @@ void relabel(HWND tree, OrtiObjectType *t, bool browser) {
       SetTreeItemText(tree, (HTREEITEM)(browser ? v->browseritem : v->viewitem), OrtiValueLabel(v, evaluate));
 }
 
-BOOL CALLBACK RefreshTree(HWND h, LPARAM) {
-  if (ClassOf(h) != "OSEKTREE") return TRUE;
-  if (h == krellim.browsertree) {
-    for (OrtiObjectType *t = ortimodel.types; t; t = t->next) relabel(h, t, true);
-  } else {
-    for (OrtiObjectType *t = ortimodel.types; t; t = t->next)
-      if (t->view == h) relabel(h, t, false);
-  }
-  return TRUE;
+// The refresh comes after every command, a printed line's too: it visits
+// the trees this extension keeps, not every window of the frame.
+void UpdateCallback(int) {
+  if (HWND tree = krellim.browsertree)
+    for (OrtiObjectType *t = ortimodel.types; t; t = t->next) relabel(tree, t, true);
+  for (OrtiObjectType *t = ortimodel.types; t; t = t->next)
+    if (HWND view = (HWND)t->view) relabel(view, t, false);
 }
-
-void UpdateCallback(int) { EnumChildWindows(krellim.mdi, RefreshTree, 0); }
 
 void StatusCallback(int running) {
   EnableMenuItem(GetMenu(krellim.mainwnd), krellim.menupos, MF_BYPOSITION | (running == 1 ? MF_GRAYED : MF_ENABLED));

@@ -32,6 +32,7 @@ struct IoRegister {
   IoRegister *next;
   int size;                // 1, 2 or 4
   int frozen;
+  int labelled;            // the browser's labels show value (the browser keeps it)
   uint32_t address;        // relative address + module offset
   uint32_t value;          // last read from or written to the target
   std::string description;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "aware.h"
 #include "iod.h"
@@ -36,6 +37,7 @@ struct VantorState {
   IoModule *found;    // the dialog's modules, freed when it closes
   IoModule *chosen;   // the dialog's choice, in reverse list order
   IoModule *open;     // one per browser, newest first
+  std::vector<HWND> hosts;   // the browsers' windows, which the refresh visits
   uint32_t offset;
   // The one open editor and what it edits.
   HWND editor;
@@ -89,10 +91,18 @@ void writeregister(const IoRegister *r) {
   if (!r->frozen) tev.UpdateDataMemoryWindows();
 }
 
+// A register whose labels show its value whole is labelled; a text set
+// otherwise (an editor's) makes the next refresh label it again.
 void labelregister(HWND tree, IoRegister *r, bool fields) {
   SetTreeItemText(tree, (HTREEITEM)r->item, RegisterLabel(r));
   if (fields)
     for (IoBitField *f = r->fields; f; f = f->next) SetTreeItemText(tree, (HTREEITEM)f->item, FieldLabel(f));
+  r->labelled = fields;
+}
+
+void settext(HWND tree, IoRegister *r, void *item, const std::string &text) {
+  SetTreeItemText(tree, (HTREEITEM)item, text);
+  r->labelled = false;
 }
 
 // ---- the module selection
@@ -197,6 +207,7 @@ void openbrowser(IoModule *m) {
   SetWindowLongPtr(host, WW_MODULE, (LONG_PTR)m);
   m->next = vantor.open;
   vantor.open = m;
+  vantor.hosts.insert(vantor.hosts.begin(), host);
   RECT rc;
   GetClientRect(host, &rc);
   HWND tree = CreateWindowEx(0, "IOREGTREE", "Tree View", WS_CHILD | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT,
@@ -359,17 +370,16 @@ void closeeditor() {
     uint32_t v = typednumber(text, true) & FieldMaximum(f);
     char label[32];
     snprintf(label, sizeof label, " 0x%x", v);
-    SetTreeItemText(tree, (HTREEITEM)f->item,
-                    f->description + "   " + (vantor.labelline ? vantor.labelline->text : std::string()) + label);
+    settext(tree, r, f->item, f->description + "   " + (vantor.labelline ? vantor.labelline->text : std::string()) + label);
     InsertFieldValue(v, f, &r->value);
     writeregister(r);
-    SetTreeItemText(tree, (HTREEITEM)r->item, RegisterLabel(r));
+    settext(tree, r, r->item, RegisterLabel(r));
   } else if (kind == EDIT_LIST) {
     IoFieldValue *v = f->values;
     for (LRESULT i = 0; v && i < at; i++) v = v->next;
     if (at < 0 || !v) {
       // Nothing chosen: the field shows its value again.
-      SetTreeItemText(tree, (HTREEITEM)f->item, FieldLabel(f));
+      settext(tree, r, f->item, FieldLabel(f));
       return;
     }
     if (!v->catchall) {
@@ -377,8 +387,8 @@ void closeeditor() {
       writeregister(r);
       char label[32];
       snprintf(label, sizeof label, " <0x%x>", v->value);
-      SetTreeItemText(tree, (HTREEITEM)f->item, f->description + "   " + v->text + label);
-      SetTreeItemText(tree, (HTREEITEM)r->item, RegisterLabel(r));
+      settext(tree, r, f->item, f->description + "   " + v->text + label);
+      settext(tree, r, r->item, RegisterLabel(r));
       return;
     }
     // Any other value: typed in an edit box where the list was.
@@ -414,7 +424,7 @@ void rightclick(HWND tree) {
       return;
     }
     snprintf(label, sizeof label, "[%08lx] ", (unsigned long)r->address);
-    SetTreeItemText(tree, item, label + r->description + "   ");
+    settext(tree, r, item, label + r->description + "   ");
     vantor.editkind = EDIT_REGISTER;
     vantor.editreg = r;
     vantor.editfield = nullptr;
@@ -425,7 +435,7 @@ void rightclick(HWND tree) {
     AwareBox("Field is READ ONLY ", "Warning");
     return;
   }
-  SetTreeItemText(tree, item, f->description + "   ");
+  settext(tree, r, item, f->description + "   ");
   vantor.editreg = r;
   vantor.editfield = f;
   if (f->nvalues == 1) {
@@ -480,6 +490,7 @@ LRESULT CALLBACK HostProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
           break;
         }
       SetWindowLongPtr(h, WW_MODULE, 0);
+      std::erase(vantor.hosts, h);
       break;
     }
   }
@@ -508,20 +519,27 @@ LRESULT CALLBACK ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   return r;
 }
 
-BOOL CALLBACK RefreshBrowser(HWND h, LPARAM) {
-  if (ClassOf(h) != "IOREGHOST") return TRUE;
+// The refresh comes after every command, a printed line's too: it visits
+// only the open browsers and labels only the registers whose value moved.
+void RefreshBrowser(HWND h) {
   IoModule *m = (IoModule *)GetWindowLongPtr(h, WW_MODULE);
   HWND tree = FindWindowEx(h, nullptr, "IOREGTREE", nullptr);
-  if (!m || !tree) return TRUE;
+  if (!m || !tree) return;
   for (IoRegister *r = m->registers; r; r = r->next) {
     if (r->frozen) continue;
-    r->value = readregister(r);
+    uint32_t value = readregister(r);
+    if (value == r->value && r->labelled) continue;
+    r->value = value;
     labelregister(tree, r, true);
   }
-  return TRUE;
 }
 
-void UpdateCallback(int) { EnumChildWindows(vantor.mdi, RefreshBrowser, 0); }
+void UpdateCallback(int) {
+  // A copy: a refresh may end in a message that closes a browser.
+  std::vector<HWND> hosts = vantor.hosts;
+  for (HWND h : hosts)
+    if (IsWindow(h)) RefreshBrowser(h);
+}
 
 LRESULT CALLBACK CommandHook(int code, WPARAM wp, LPARAM lp) {
   const MSG *m = (const MSG *)lp;

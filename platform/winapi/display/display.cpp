@@ -213,7 +213,7 @@ void present() {
   std::string text;
   bool mainmin = false, anyshown = false;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     m = mainwindow();
     if (WndRec *w = wndl(m)) {
       text = w->title;
@@ -282,7 +282,7 @@ void applysize() {
   setscreensize(w, h);
   std::vector<HWND> tops;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     tops = toplevel;
   }
   for (HWND t : tops)
@@ -313,7 +313,7 @@ bool setasync(const Event &ev) {
 
 void queueinput(const Event &ev) {
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     dsp.input.push_back(ev);
   }
   wake();
@@ -380,7 +380,7 @@ void pumpone(const Event &ev) {
   HWND m;
   bool mainmin;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     m = mainwindow();
     WndRec *w = wndl(m);
     mainmin = w && (w->style & WS_MINIMIZE);
@@ -437,7 +437,7 @@ bool tryopen() {
   std::string text;
   {
     // The first top-level window this thread shows opens the native window.
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     bool shown = false;
     for (HWND t : toplevel)
       if (WndRec *w = wndl(t); w && (w->style & WS_VISIBLE) && w->thread == curthread()) shown = true;
@@ -463,7 +463,7 @@ bool tryopen() {
   int mods = dsp.be->mods();
   {
     // The lock keys start as the desktop has them.
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     const std::pair<int, int> toggles[] = {{VK_CAPITAL, display::MOD_CAPS}, {VK_NUMLOCK, display::MOD_NUM},
                                            {VK_SCROLL, display::MOD_SCROLL}};
     for (auto [vk, bit] : toggles) {
@@ -538,7 +538,7 @@ bool waitinput(DWORD most) {
   if (!displayready()) return false;
   DWORD to;
   {
-    std::lock_guard<std::recursive_mutex> g(mx);
+    std::lock_guard<wa::LayerMutex> g(mx);
     to = std::min(most, idletimeout());
   }
   displaywait(to);
@@ -557,7 +557,7 @@ void displaywake() {
 // or box, which must take its answer.
 static std::atomic<bool> inputheld{false};
 
-bool displaytakeinput(std::unique_lock<std::recursive_mutex> &) {
+bool displaytakeinput(std::unique_lock<wa::LayerMutex> &) {
   if (dsp.input.empty() || !guithread()) return false;
   if (inputheld.load(std::memory_order_acquire) && !modalloops.load(std::memory_order_acquire)) return false;
   Event ev = std::move(dsp.input.front());
@@ -630,7 +630,7 @@ void resetdisplay() {
   dsp.cursor = -2;
   dsp.image = nullptr;
   for (auto &k : dsp.async) k = 0;
-  std::lock_guard<std::recursive_mutex> g(mx);
+  std::lock_guard<wa::LayerMutex> g(mx);
   dsp.input.clear();
 }
 

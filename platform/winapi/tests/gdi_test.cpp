@@ -690,7 +690,7 @@ TEST(PixelArena, BlocksStayApartAndFreedSpaceIsUsedAgain) {
 namespace {
 
 int keptrows(HWND h) {
-  std::lock_guard<std::recursive_mutex> g(wa::mx);
+  std::lock_guard<wa::LayerMutex> g(wa::mx);
   wa::Surface *s = wa::windowsurface(h);
   return s ? s->h : -1;
 }

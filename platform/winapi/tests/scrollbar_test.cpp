@@ -56,7 +56,7 @@ std::vector<int> codes() {
 
 // A pixel of a window's own picture (non-client parts included), window coordinates.
 COLORREF windowpixel(HWND h, int x, int y) {
-  std::lock_guard<std::recursive_mutex> g(wa::mx);
+  std::lock_guard<wa::LayerMutex> g(wa::mx);
   wa::Surface *s = wa::windowsurface(h);
   if (!s || x < 0 || y < 0 || x >= s->w || y >= s->h) return CLR_INVALID;
   return wa::tocolorref(s->px[(size_t)y * s->w + x]);

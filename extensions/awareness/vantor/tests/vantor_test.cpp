@@ -155,6 +155,35 @@ TEST(Vantor, EditingFreezingAndRefresh) {
             "node 2 Mode   Other mode 0x4\nnode 2 Low   Low value 0x2\nnode 2 Prescaler   <0x0>\nnode 2 Pair   <0x1>\n");
 }
 
+// The refresh after a command: a register whose value moved is labelled
+// again, one under an open editor too (its text is the editor's then), and a
+// browser closed is left out while the others go on.
+TEST(Vantor, RefreshFollowsTheTargetInEveryOpenBrowser) {
+  IoFolder io;
+  io.add("a.iod", "A\nW 0,Ra\n E 3,0,Low\n");
+  io.add("b.iod", "B\nW 4,Rb\n");
+  RunResult r = io.bench(choose("A|B", "0"),
+                         "menu 1360\npoke 0 0x11 2\npoke 4 0x22 2\nupdate 4\ntree IOREGTREE\ntree IOREGTREE#2\n"
+                         "key IOREGTREE 0x24\nkey IOREGTREE 0x6a\nclick IOREGTREE 150 20 right\ntree IOREGTREE\n"
+                         "update 4\ntree IOREGTREE\n"
+                         "wclose IOREGHOST\npoke 0 0x33 2\npoke 4 0x44 2\nupdate 4\nwindows\ntree IOREGTREE\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string out = lines(r.out, "node") + lines(r.out, "window IOREGHOST");
+  // Which module the first browser holds follows the folder's order.
+  bool afirst = out.find("node 0 A") < out.find("node 0 B");
+  std::string first = afirst ? "A" : "B", second = afirst ? "B" : "A";
+  auto reg = [](const std::string &m, const char *value) {
+    return m == "A" ? std::string("node 1 [00000000] Ra    <") + value + ">\nnode 2 Low   <0x" + value[3] + ">\n"
+                    : std::string("node 1 [00000004] Rb    <") + value + ">\n";
+  };
+  std::string editing = first == "A" ? "node 1 [00000000] Ra   \nnode 2 Low   <0x1>\n" : "node 1 [00000004] Rb   \n";
+  EXPECT_EQ(out, "node 0 " + first + "\n" + reg(first, first == "A" ? "0x11" : "0x22") + "node 0 " + second + "\n" +
+                     reg(second, second == "A" ? "0x11" : "0x22") + "node 0 " + first + "\n" + editing + "node 0 " +
+                     first + "\n" + reg(first, first == "A" ? "0x11" : "0x22") + "node 0 " + second + "\n" +
+                     reg(second, second == "A" ? "0x33" : "0x44") + "window IOREGHOST-1 47 85 617 482 562 370 " + second +
+                     " Browser\n");
+}
+
 // A long line is one line: no piece of it declares a register of its own.
 TEST(Vantor, LongLinesAreReadWhole) {
   IoFolder io;
