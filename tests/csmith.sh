@@ -27,11 +27,13 @@
 #   swarm     each of csmith's feature switches drawn on or off per seed
 #   swarmsize the switches and the size limits drawn per seed
 #   noconsts  no consts, no volatile pointers: the seeds that ctest names
-#   large     no volatiles; 24 functions, blocks 5 deep of 6 statements:
-#             functions over 32 KB of code, and register pressure
+#   large     no volatiles; 12 functions, blocks 4 deep of 6 statements:
+#             register pressure
 #   deep      no volatiles; 6 functions, blocks 8 deep of 5 statements
-#   flat      as large without pointers, which the strict C89 filter keeps
-#             more often in big programs
+#   flat      no pointers, which the strict C89 filter keeps more often in
+#             big programs; 12 functions, blocks 5 deep of 6 statements:
+#             functions over 32 KB of code (with more, csmith often gives up
+#             or takes minutes, and only its small programs are kept)
 # What a swarm drew is written with the seed (in WORK and with -k as
 # SEED.opts) and shown with every difference.
 #
@@ -65,13 +67,16 @@
 # tests/csmith/nofloat.s (the floating-point routines, never called). A kept
 # program is built for the simulator as:
 #   tqppc -p-rb -iINC -i/usr/include/csmith SEED.c
-#   tlppc -o p.out -booke -b .sconst=0x100 -b .text=0x8000 -b .data=0x100000 \
+#   tlppc -o p.out -booke -b .sconst=4 -b .text=0x20000 -b .data=0x100000 \
 #         start.o jrtab.o nofloat.o output.o SEED.o
 # and run from _start with r1=0x1000000 until the start-up code's stop word.
 # A VLE build links vjrtab.o in place of jrtab.o, the run-time file built as
 # VLE code, and adds
-# -b .vtext=0x40000 -vle .vtext, where the simulator starts decoding VLE.
-# (.sconst holds the const objects: at 0 the first would be a null pointer.)
+# -b .vtext=0x80000 -vle .vtext, where the simulator starts decoding VLE.
+# (.sconst holds the const objects: at 0 the first would be a null pointer.
+# The code reaches it with 16 bits: it must end below 0x8000, and the code
+# starts well above, so that a pool too big to reach is refused as the
+# documented limit it is, not as sections that overlap.)
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 src=$(dirname "$here")
@@ -101,11 +106,12 @@ TOOL_SWITCHES="-p-u -p-a5 -p-s -p-ku -p-cp -p-nc -g-cm7 -g-sf -g-cf -g-bss -o-dp
 VARIANTS=("default:-p-rb" "no:-no -p-rb" "debug:+debug -p-rb" "debug-no:+debug -no -p-rb"
   "nsr:-p-ns -p-sr -p-rb" "vle:$VLE -p-rb" "vle-no:$VLE -no -p-rb" "switches:$TOOL_SWITCHES -p-rb"
   "strict:-p-sa -p-c99 -p-a2 -p-rb" "lsb:" "lsb-no:-no")
-VLE_AT=0x40000
+VLE_AT=0x80000
 # Refusals that are the dialect's documented limits (docs/toolchain.md): a
 # physical line of more than 20,477 characters, a logical one of more than
-# 16,384.
-DOCUMENTED='tpppc [^ ]* (logical )?line too long$'
+# 16,384, and a constant pool that no placement brings within the 16 bits
+# that reach it.
+DOCUMENTED='tpppc [^ ]* (logical )?line too long$|link: tlppc: .*no placement of section \.sconst \([0-9]+ bytes\) brings its offset'
 # The dialect lays out the bit fields of a union in a row, as in a structure
 # (docs/toolchain.md), where the reference starts each at the same bit: an
 # unnamed zero-width field between two of them closes the unit, so that the
@@ -158,12 +164,12 @@ options() {
     volatile) printf '%s\n' --no-addr-taken-of-locals --volatiles --volatile-pointers "${SIZES[@]}" ;;
     # The profile of the seeds that the suite's regression tests name.
     noconsts) printf '%s\n' --no-addr-taken-of-locals --no-consts --no-const-pointers --no-volatile-pointers "${SIZES[@]}" ;;
-    large) printf '%s\n' --no-addr-taken-of-locals --no-volatiles --no-volatile-pointers --max-funcs 24 \
-      --max-block-depth 5 --max-block-size 6 --max-expr-complexity 10 ;;
+    large) printf '%s\n' --no-addr-taken-of-locals --no-volatiles --no-volatile-pointers --max-funcs 12 \
+      --max-block-depth 4 --max-block-size 6 --max-expr-complexity 10 ;;
     deep) printf '%s\n' --no-addr-taken-of-locals --no-volatiles --no-volatile-pointers --max-funcs 6 \
       --max-block-depth 8 --max-block-size 5 --max-expr-complexity 12 ;;
-    flat) printf '%s\n' --no-addr-taken-of-locals --no-pointers --no-volatile-pointers --max-funcs 24 \
-      --max-block-depth 6 --max-block-size 8 --max-expr-complexity 10 ;;
+    flat) printf '%s\n' --no-addr-taken-of-locals --no-pointers --no-volatile-pointers --max-funcs 12 \
+      --max-block-depth 5 --max-block-size 6 --max-expr-complexity 10 ;;
     swarm | swarmsize)
       RANDOM=$s
       for f in "${SWITCHES[@]}"; do
@@ -194,7 +200,7 @@ variant() {
   # low bits of a VLE return address.
   local layout=(-booke) jrtab=jrtab.o output=output.o vle=0xffffffff
   if [[ $name == *vle* ]]; then layout=(-b .vtext=$VLE_AT -vle .vtext) jrtab=vjrtab.o output=voutput.o vle=$VLE_AT; fi
-  if ! "$bin/tlppc" -o p.out "${layout[@]}" -b .sconst=0x100 -b .text=0x8000 -b .data=0x100000 -m p.map \
+  if ! "$bin/tlppc" -o p.out "${layout[@]}" -b .sconst=4 -b .text=0x20000 -b .data=0x100000 -m p.map \
     "$work/start.o" "$work/$jrtab" "$work/nofloat.o" "$work/$output" p.o >msg 2>&1; then
     echo "refused $name: link: $(head -1 msg)"; return
   fi
@@ -202,7 +208,7 @@ variant() {
   len=$(awk '$2 == "_out_len" { print $1 }' p.map)
   out=$(timeout 600 "$build/tools/isaprobe" run -v $vle -n $SIM_STEPS -m "0x$len,4" -m "0x$text,8192" \
     p.out r1=0x1000000 2>&1)
-  if [[ $out != *"stopped at 0x00008004: unknown instruction 0x00000000"* ]]; then
+  if [[ $out != *"stopped at 0x00020004: unknown instruction 0x00000000"* ]]; then
     echo "$name: did not return from main: $(echo "$out" | grep -m1 -v '^[a-z0-9]*=\|^mem')"; return
   fi
   # out_len, then the text: from the hex of the "mem" lines.

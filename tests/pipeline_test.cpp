@@ -238,6 +238,30 @@ TEST(PipelineLimits, HugeStructureArgument) {
   EXPECT_FALSE(testkit::exists(d.file("big.o")));
 }
 
+// A file whose code needs more labels than 16 bits number: each comparison
+// used as a value takes two generated labels, and 17,000 of them take the
+// label numbers past 65535, where the labels written cut to 16 bits came
+// back as labels defined twice. Built directly and through the optimizer,
+// it must run to its known result.
+TEST(PipelineLimits, ManyGeneratedLabels) {
+  TempDir d;
+  std::string text, calls;
+  int32_t want = 0;
+  for (int f = 0; f < 170; f++) {
+    text += "int f" + std::to_string(f) + "(int a)\n{\n    int s = 0;\n";
+    for (int j = 0; j < 100; j++) text += "    s += a < " + std::to_string(j) + ";\n";
+    text += "    return s;\n}\n";
+    calls += "    r += f" + std::to_string(f) + "(" + std::to_string(f % 100) + ");\n";
+    want += 99 - f % 100;
+  }
+  text += "int main(void)\n{\n    int r = 0;\n" + calls + "    return r;\n}\n";
+  testkit::writefile(d.file("labels.c"), text);
+  for (const Variant &v : {kVariants[0], kVariants[1]}) {
+    buildrun(d.file("labels.c"), v, want, "labels.c");
+    if (HasFailure()) return;
+  }
+}
+
 // Programs made from a seed: unsigned, char, short, structure and array
 // arithmetic (no undefined behaviour: unsigned operations, divisors made odd,
 // shift counts masked), ifs, counted loops, switches, structure copies,

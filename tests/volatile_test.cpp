@@ -237,6 +237,50 @@ TEST(VolatileAccess, ValuesUsed) {
   }
 }
 
+// Volatile objects reached through pointers that are themselves kept in
+// memory (a global, a member, an element, a pointer to one): the pointer is
+// read from its place before each access, and every read and write of the
+// target is still one access of its own.
+const char *kStoredPointer = R"(volatile int t;
+volatile unsigned char tc;
+volatile int *vp = &t;
+volatile int *vpa[2] = { 0, &t };
+struct P { int k; volatile int *p; } ps = { 0, &t };
+volatile unsigned char *cp = &tc;
+volatile int **vpp = &vp;
+int two(void) { int a = *vp; int b = *vp; return a + b; }
+int inc(void) { (*vp)++; (*vp)++; return *vp; }
+int member(void) { return *ps.p + *ps.p; }
+int element(void) { return *vpa[1] - *vpa[1]; }
+int bytes(void) { return *cp + *cp; }
+int twolevels(void) { return **vpp + **vpp; }
+int poll(void) { int n = 4; while (*vp != 9 && --n) ; return n; }
+int main(void) {
+  int r;
+  t = 5; tc = 7;
+  r = two();
+  r += inc() * 100;
+  r += member() * 1000 + element() + bytes() * 100000 + twolevels() * 1000000;
+  return r + poll();
+}
+)";
+
+TEST(VolatileAccess, ThroughStoredPointer) {
+  const std::vector<Counted> objects = {{"t", "t", 0, 4}, {"tc", "tc", 0, 1}};
+  // t: a write in main; two reads in two, member, element and twolevels;
+  // inc two increments (a read and a write each) and a read; poll four
+  // reads. tc: a write, and two reads in bytes.
+  const std::vector<std::pair<uint64_t, uint64_t>> want = {{15, 3}, {2, 1}};
+  std::vector<Outcome> outcomes = buildall(kStoredPointer, objects);
+  for (size_t k = 0; k < outcomes.size(); k++) {
+    const Build &b = kBuilds[k];
+    const Outcome &o = outcomes[k];
+    ASSERT_EQ(o.error, "") << b.name;
+    EXPECT_EQ(o.result, 10 + 700 + 14000 + 1400000 + 14000000) << b.name;
+    EXPECT_EQ(o.counts, want) << b.name << ":\n" << show(objects, o.counts) << "wanted:\n" << show(objects, want);
+  }
+}
+
 // A volatile local lives in its frame slot, not in a register: each access
 // the source makes is a load or a store there (l = 3, l++ and the return: two
 // stores, two loads), in every build.

@@ -78,7 +78,7 @@ LabelNode *labelnode(unsigned number) {
   if (n) my().freelabels = n->link;
   else n = new LabelNode;
   *n = LabelNode{};
-  n->number = (uint16_t)number;
+  n->number = number;
   n->flags = LN_UNDEFINED;
   append(n);
   return n;

@@ -446,7 +446,7 @@ struct LabelNode {
   LabelNode *link;
   Stmt *first;
   int32_t addr;            // layout address
-  uint16_t number;
+  uint32_t number;
   int32_t refs;
   uint32_t flags;
   int32_t line;

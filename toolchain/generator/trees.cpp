@@ -14,6 +14,7 @@ struct TreesPart {
   std::deque<ExprNode> nodes;
   std::deque<std::string> nametexts;
   int treenest = 0;
+  uint32_t lastpointee = 0;   // the pointee's flags of the tree read last
 };
 TreesPart *make_part(TreesPart *) { return new TreesPart(); }
 void drop_part(TreesPart *p) { delete p; }
@@ -304,7 +305,7 @@ ExprNode *gettree(int narrow) {
   int op = getbyte();
   uint32_t space = 0, pointee = 0, size = 0;
   uint32_t type = gettype(&space, &pointee, &size);
-  uint32_t sflags = spaceflags(space), pflags = spaceflags(pointee);
+  uint32_t sflags = spaceflags(space), pflags = spaceflags(pointee), voltarget = 0;
   ExprNode *n;
   if (op == 0) {
     std::string name;
@@ -346,6 +347,10 @@ ExprNode *gettree(int narrow) {
   } else {
     n->attr = sflags;
     n->left = gettree(op == 136);
+    // A pointer read from memory keeps only its own place's flags: that its
+    // target is volatile must go with the dereference, or the target's
+    // reads count as plain ones and may be merged.
+    if (op == 107 && n->left->op == 0 && n->left->indir) voltarget = my().lastpointee & SF_VOL;
     if (op == 159) n->third = gettree(0);
     if (op == 113 || op == 180) {
       int len = getbyte();
@@ -418,6 +423,8 @@ ExprNode *gettree(int narrow) {
   }
   if (n->op == 169 && (sflags & SF_VOL)) n->attr |= 0x2000;
   if (iscall(n) && (sflags & SF_CONST)) n->attr |= 0x4000;
+  if (voltarget && n->op == 107) n->attr |= SF_VOL;
+  my().lastpointee = pflags;
   return n;
 }
 

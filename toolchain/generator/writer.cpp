@@ -19,7 +19,7 @@ struct WriterPart {
   // before the first statement's.
   CodelessLineFilter codeless{putlines, nullptr};
   std::string pendingline;
-  char labelbuf[8];          // labtext's text, until the next call
+  char labelbuf[16];         // labtext's text, until the next call
 };
 WriterPart *make_part(WriterPart *) { return new WriterPart(); }
 void drop_part(WriterPart *p) { delete p; }
@@ -110,7 +110,9 @@ const char *labtext(unsigned number) {
   char *buf = my().labelbuf;
   int k = 0;
   buf[k++] = '>';
-  for (unsigned n = number & 0xFFFF; n; n >>= 3) buf[k++] = (char)('0' + (n & 7));
+  // All of the number: a big file hands out more than 16 bits' worth of
+  // labels, and cut to 16 bits they would come back as labels defined twice.
+  for (unsigned n = number; n; n >>= 3) buf[k++] = (char)('0' + (n & 7));
   buf[k] = 0;
   return buf;
 }

@@ -714,6 +714,18 @@ void external(void) {
           pushback();
           if (init_global(s)) addfilesymbol(s);
         }
+      } else if (d.cls != SC_TYPEDEF && d.type->code == TY_FUNC) {
+        // A function defined under a typedef's name (refused above): its
+        // body is still read and checked, under a symbol of its own that is
+        // never kept, so that the body is not taken for more declarations.
+        Symbol *scratch = nullptr;
+        Symbol *fs = newsym(&scratch, d.name, SC_NONE, d.type);
+        fs->mods = defaultspace(d.mods, SC_NONE, TY_FUNC);
+        fs->line = d.line;
+        fs->column = d.column;
+        bool body = define_function(fs) != 0;
+        freesyms(scratch, nullptr);
+        if (body) return;
       } else if (parserun().opts.xx) {
         addfilesymbol(s);
       }

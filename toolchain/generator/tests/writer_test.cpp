@@ -28,11 +28,12 @@ std::string expand(const Case &c) {
 
 TEST_F(Writer, CharactersCodesAndControlBytes) {
   const Case cases[] = {
-      // labels: octal digits, least significant first, of the low 16 bits
+      // labels: octal digits, least significant first, of the whole number
+      // (a big file numbers its generated labels past 16 bits)
       {"%n", {0}, "L"},
       {"%n", {8}, "L01"},
       {"%n", {64}, "L001"},
-      {"%n", {0x10008}, "L01"},
+      {"%n", {0x10008}, "L010002"},
       {">17", {}, "L17"},
       // names and the other translated characters
       {"<@f", {}, "_f"},

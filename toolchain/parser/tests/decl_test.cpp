@@ -206,6 +206,13 @@ TEST(Declarations, Messages) {
        "#error tpppc a.c:3(20) const assignment\n"},
       {"struct T { const char *s; } t, u;\nvoid f(void) { t = u; }", "", ""},
       {"typedef int T; int T;", "", "#error tpppc a.c:1(19) redeclared typedef T\n"},
+      // A function defined under a typedef's name: one message; its body is
+      // still checked, and what follows it is read as before.
+      {"typedef int f; int f() {}", "", "#error tpppc a.c:1(21) redeclared typedef f\n"},
+      {"typedef int f;\nint f(int x) { int a; a = x; return a; }\nint g(void) { return 1; }", "",
+       "#error tpppc a.c:2(11) redeclared typedef f\n"},
+      {"typedef int f;\nint f(a) int a; { return a + b; }", "",
+       "#error tpppc a.c:2(7) redeclared typedef f\n#error tpppc a.c:2(29) b undefined\n"},
       {"int f(int a, int a);", "", "#error tpppc a.c:1(17) redeclared proto argument a\n"},
       {"int f(int, void);", "", "#error tpppc a.c:1(11+4) bad void argument\n"},
       {"int f(a, b);", "", "#error tpppc a.c:1(10) useless argument list\n"},
