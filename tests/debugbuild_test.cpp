@@ -341,8 +341,9 @@ TEST(DebugBuild, NoValueChangesBeforeItsLineRuns) {
   cmds += "x $r3\n";
   bothbuilds(src, cmds, [](const std::string &out, const std::string &what) {
     size_t at = 0;
-    // Line 8's test and its branch for 3, the test and line 9 for -1, ...
-    for (const char *v : {"k = 0\n", "k = 0\n", "k = 1\n", "k = 1\n", "k = 2\n", "k = 2\n", "$r3 = 0x4\n"}) {
+    // Line 8 for 3 (its test and its store are one pass of the line), line 8
+    // and line 9 for -1, line 8 for 4, lines 8 and 9 for -5.
+    for (const char *v : {"k = 0\n", "k = 1\n", "k = 1\n", "k = 2\n", "k = 3\n", "k = 3\n", "$r3 = 0x4\n"}) {
       at = out.find(v, at);
       ASSERT_NE(at, std::string::npos) << what << ": missing " << v << " in order\n" << out;
       at++;
