@@ -48,6 +48,10 @@ while IFS= read -r line || [ -n "$line" ]; do
     out) printf '%s\n' "$line" >> "$work/.blocks/$(printf %03d $n).out"
          lastout+="$line"$'\n' ;;
     "") [ -n "${line// /}" ] && prev_sh_closed=0
+        # Most prose lines quote nothing: no grep process for them.
+        shopt -s nocasematch
+        [[ "$line" == *" above"* ]] || { shopt -u nocasematch; continue; }
+        shopt -u nocasematch
         quoted=$(grep -oiE '0x[0-9a-f]+ in the (map|output) above' <<< "$line")
         while read -r address _; do
           [ -n "$address" ] || continue
