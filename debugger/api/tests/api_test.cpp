@@ -24,6 +24,7 @@
 #include "model/debuginfo.h"
 #include "model/loader.h"
 #include "model/program.h"
+#include "progbuild.h"
 #include "testkit.h"
 
 using namespace testkit;
@@ -417,9 +418,10 @@ void runninghook(uint32_t, int, int, uintptr_t) {
 
 TEST_F(ApiTest, HookMayNotRunTheTarget) {
   // 100,000 laps, each storing its number at 0x10000.
-  RunResult r = buildprogram("laps",
+  RunResult r = asmlink(temp.path(), "laps.s",
             " xdef _main\n xdef __vle__\n_main: lis r4,1\n lis r5,1\n ori r5,r5,0x86a0\n mtctr r5\n li r6,0\n"
-            "l: addi r6,r6,1\n stw r6,0(r4)\n bdnz l\n dc.l 0\n__vle__:\n");
+            "l: addi r6,r6,1\n stw r6,0(r4)\n bdnz l\n dc.l 0\n__vle__:\n",
+            "-x", "laps.out", "-b .text=0x1000");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   docmd("load laps.out", 1);
   void *hook = RegisterMemHook(0x10000, 4, HOOK_WRITE, 0, runninghook);

@@ -32,6 +32,7 @@
 #include "model/debuginfo.h"
 #include "model/loader.h"
 #include "model/program.h"
+#include "progbuild.h"
 #include "testkit.h"
 
 using namespace testkit;
@@ -173,9 +174,10 @@ struct MisuseTest : EngineTest {
 TEST_F(MisuseTest, EveryExportAnswersBadArguments) {
   // A program that loops over a store, so that memory hooks and the
   // per-step callbacks are reached when it runs.
-  RunResult r = buildprogram("m",
+  RunResult r = asmlink(temp.path(), "m.s",
             " xdef _main\n xdef __vle__\n_main: lis r4,1\n li r5,50\n mtctr r5\nl: stw r5,0(r4)\n lwz r6,0(r4)\n"
-            " bdnz l\n dc.l 0\n__vle__:\n");
+            " bdnz l\n dc.l 0\n__vle__:\n",
+            "-x", "m.out", "-b .text=0x1000");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   docmd("load m.out", 1);
   ASSERT_EQ(exits, "");

@@ -25,15 +25,6 @@ struct EngineTest : ::testing::Test {
 
   std::string oldtemp;
 
-  // Assembles a source of Book E instructions into NAME.out in the test's
-  // folder, its code at 0x1000: a program for the engine to load.
-  testkit::RunResult buildprogram(const std::string &name, const std::string &source) {
-    testkit::writefile(temp.file(name + ".s"), source);
-    return testkit::run("cd " + testkit::quote(temp.path()) + " && " + testkit::quote(testkit::bindir() + "/tappc") +
-                        " -x " + name + ".s && " + testkit::quote(testkit::bindir() + "/tlppc") + " -o " + name +
-                        ".out -b .text=0x1000 " + name + ".o");
-  }
-
   void SetUp() override {
     if (const char *t = getenv("TEMP")) oldtemp = t;
     setenv("TEMP", temp.path().c_str(), 1);
